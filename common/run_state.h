@@ -1,0 +1,37 @@
+// The run state the whole program shares. One instance lives in the run's
+// context; nothing here is a global, so two runs can live in one process.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "base/records/master_record.h"
+#include "base/short_string.h"
+
+namespace common {
+
+struct RunState {
+    std::int32_t io_status = 0;
+    std::uint8_t run_ok = 0;
+    base::ShortString<2> program_drive;
+    base::String255 setup_source_dir;
+    base::TMasterRecord master_record;
+    // Called by the fatal reports; does nothing until the program folder check registers one.
+    std::function<void()> termination_hook;
+
+    base::ShortString<50> error_insert;
+    base::ShortString<80> question_insert;
+    base::ShortString<50> help_insert;
+    base::ShortString<50> info_insert;
+    base::ShortString<50> ui_text_insert;
+    std::uint8_t catalogue_reporting = 0;
+
+    std::uint16_t help_number = 0;
+    std::uint8_t answer_key = 0;  // 13 confirmed, 27 cancelled, 0 answered
+    std::uint8_t answer_yes = 0;
+
+    std::uint8_t current_table = 0;
+    std::uint8_t row_chosen = 0;
+};
+
+}  // namespace common

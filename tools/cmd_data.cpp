@@ -1,0 +1,12 @@
+#include <cstdio>
+
+#include "tools/commands.h"
+
+namespace tools {
+
+int cmd_data(const Args&) {
+    std::fputs("korvelt-tool: dieser Bereich ist in diesem Stand noch nicht enthalten\n", stderr);
+    return 2;
+}
+
+}  // namespace tools

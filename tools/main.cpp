@@ -1,0 +1,37 @@
+// korvelt-tool: builds media (package, text catalogue, sample backup set)
+// and lets support inspect and repair a customer's data.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/commands.h"
+
+namespace {
+
+int usage() {
+    std::fputs(
+        "Aufruf: korvelt-tool BEREICH BEFEHL ...\n"
+        "  catalogue build SOURCE OUT | catalogue dump FILE\n"
+        "  sample OUT_FOLDER --participants N [--version 3.51|3.52] [--seed S]\n"
+        "  data convert FOLDER | data check FOLDER | data dump FILE\n"
+        "  backup make DATA_FOLDER BACKUP_FOLDER [--number N | --counter SS_DAT]\n"
+        "  backup list BACKUP_FOLDER | backup verify SET | backup unpack SET TARGET_ROOT\n",
+        stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") return usage();
+    const std::string area = args[0];
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (area == "catalogue") return tools::cmd_catalogue(rest);
+    if (area == "sample") return tools::cmd_sample(rest);
+    if (area == "data") return tools::cmd_data(rest);
+    if (area == "backup") return tools::cmd_backup(rest);
+    if (area == "package") return tools::cmd_package(rest);
+    std::fprintf(stderr, "korvelt-tool: unbekannter Bereich '%s'\n", area.c_str());
+    return usage();
+}
