@@ -1,12 +1,296 @@
+// korvelt-tool data: convert, check and dump the participant data of a
+// data folder (the files of "\WKORVELTD\SEM").
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
+#include "base/cp1252.h"
+#include "base/records/file_header.h"
+#include "base/records/index_page.h"
+#include "base/records/master_record.h"
+#include "base/records/participant_record.h"
+#include "common/run_state.h"
+#include "data/check.h"
+#include "data/umsetzrout_run.h"
+#include "platform/host.h"
 #include "tools/commands.h"
 
 namespace tools {
 
-int cmd_data(const Args&) {
-    std::fputs("korvelt-tool: dieser Bereich ist in diesem Stand noch nicht enthalten\n", stderr);
+namespace {
+
+namespace pr = base::participant;
+
+int usage() {
+    std::fputs("Aufruf: korvelt-tool data convert ORDNER | data check ORDNER | data dump DATEI\n", stderr);
     return 2;
+}
+
+std::string u8(std::string_view cp) { return base::cp1252_to_utf8(cp); }
+
+// The tool works inside the data folder, so that no path grows past the
+// 80 characters the file routines keep.
+bool enter_folder(platform::System& system, const std::string& folder, const char* command) {
+    std::string path;
+    if (!platform::host_path(folder, path)) {
+        std::fprintf(stderr, "korvelt-tool data %s: der Pfad '%s' lässt sich nicht darstellen\n", command,
+                     folder.c_str());
+        return false;
+    }
+    if (system.set_current_directory(path) != platform::code::ok) {
+        std::fprintf(stderr, "korvelt-tool data %s: der Ordner '%s' fehlt\n", command, folder.c_str());
+        return false;
+    }
+    return true;
+}
+
+int convert(const std::string& folder) {
+    auto system = platform::make_host_system();
+    if (!enter_folder(*system, folder, "convert")) return 1;
+    common::RunState state;
+    data::ConversionHooks hooks;
+    hooks.plain_message = [](const base::String255& text) { std::printf("Meldung: %s\n", text.utf8().c_str()); };
+    hooks.check_io_failed = [](std::int32_t place, std::int32_t code) {
+        std::printf("Dateifehler an Stelle %d: Fehler %d (stamm.dat lässt sich nicht öffnen)\n", place, code);
+    };
+    data::ParticipantConversion* running = nullptr;
+    hooks.report_file_stop = [&state, &running](std::int32_t place, std::uint16_t, std::uint8_t kind,
+                                                std::int32_t code) {
+        if (place == 0 && running != nullptr) {
+            std::printf("Meldung: Satz %d hat die Teilnehmernummer \"%s\" ein zweites Mal; er fehlt in tlndat.ix2\n",
+                        running->participant_ref, running->participant_record.ix2_field().utf8().c_str());
+        } else {
+            std::printf("Meldung der Dateiroutinen: Stelle %d, Fehler %d\n", place, code);
+        }
+        state.master_record.set_stop_kind(kind);
+        state.master_record.set_stop_place(place);
+        state.master_record.set_stop_code(static_cast<std::uint16_t>(code));
+    };
+    data::ParticipantConversion conversion(*system, state, hooks, "");
+    running = &conversion;
+    const data::ConversionOutcome outcome = conversion.run();
+    const data::ConversionStats& s = conversion.stats();
+    switch (outcome) {
+    case data::ConversionOutcome::already_current:
+        std::printf("Die Daten haben bereits die Version %s; nichts zu tun.\n",
+                    state.master_record.data_version().utf8().c_str());
+        return 0;
+    case data::ConversionOutcome::converted:
+        std::printf("Umgesetzt auf Version 3.52%s: %lld Sätze gelesen, %lld übernommen, %lld gelöschte "
+                    "übergangen, %lld ohne Eintrag in tlndat.ix2 (Teilnehmernummer doppelt), %lld Codelisten "
+                    "auf 70 gekürzt.\n",
+                    s.resumed ? " (Fortsetzung eines abgebrochenen Laufs)" : "",
+                    static_cast<long long>(s.old_records), static_cast<long long>(s.live_records),
+                    static_cast<long long>(s.deleted_records), static_cast<long long>(s.refused_ix2),
+                    static_cast<long long>(s.codes_cut));
+        return 0;
+    case data::ConversionOutcome::too_old:
+        std::printf("Nicht umgesetzt: Datenversion '%s' ist älter als 3.51.\n",
+                    state.master_record.data_version().utf8().c_str());
+        return 1;
+    case data::ConversionOutcome::not_started:
+        std::printf("Nicht umgesetzt; die Daten sind unverändert.\n");
+        return 1;
+    case data::ConversionOutcome::stopped:
+        std::printf("Umsetzung abgebrochen; die alten Daten liegen in htlndat.dat, ein neuer Lauf setzt fort.\n");
+        return 1;
+    }
+    return 1;
+}
+
+int check(const std::string& folder) {
+    auto system = platform::make_host_system();
+    if (!enter_folder(*system, folder, "check")) return 1;
+    const data::CheckResult result = data::check_participant_files(*system, "");
+    for (const std::string& fault : result.faults) std::printf("FEHLER %s\n", fault.c_str());
+    std::printf("tlndat.dat: %lld Sätze, %lld lebend, %lld gelöscht\n", static_cast<long long>(result.records),
+                static_cast<long long>(result.live_records), static_cast<long long>(result.deleted_records));
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::printf("tlndat.ix%zu: %zu Schlüssel, %d Seiten, Wurzel %d, Tiefe %d\n", i + 1, result.entries[i].size(),
+                    result.shapes[i].pages, result.shapes[i].root, result.shapes[i].depth);
+    }
+    if (result.clean()) {
+        std::printf("Keine Fehler gefunden.\n");
+        return 0;
+    }
+    std::printf("%zu Fehler gefunden.\n", result.faults.size());
+    return 1;
+}
+
+// --- dump ---------------------------------------------------------------
+
+bool read_all(platform::System& system, const std::string& path, std::vector<std::uint8_t>& bytes) {
+    platform::FileHandle f;
+    if (system.open_file(path, platform::OpenMode::read_only, 1, f) != platform::code::ok) return false;
+    std::uint64_t size = 0;
+    bool ok = system.file_bytes(f, size) == platform::code::ok;
+    if (ok) {
+        bytes.resize(static_cast<std::size_t>(size));
+        std::uint32_t done = 0;
+        if (size > 0) ok = system.read(f, bytes.data(), static_cast<std::uint32_t>(size), done) == platform::code::ok;
+        ok = ok && done == size;
+    }
+    system.close(f);
+    return ok;
+}
+
+void dump_master(const std::vector<std::uint8_t>& bytes) {
+    base::TMasterRecord m;
+    std::memcpy(m.data(), bytes.data(), base::TMasterRecord::size);
+    std::printf("Stammsatz (Satz 0 von %zu)\n", bytes.size() / base::TMasterRecord::size);
+    std::printf("  Datenversion      \"%s\"\n", m.data_version().utf8().c_str());
+    std::printf("  Signaltöne        %u\n", m.signal_tones());
+    std::printf("  Abbruch: Art %u, Stelle %d, Code %u\n", m.stop_kind(), m.stop_place(), m.stop_code());
+}
+
+template <typename Layout>
+void dump_participants(const std::vector<std::uint8_t>& bytes, const char* version) {
+    const std::size_t count = bytes.size() / Layout::size;
+    const base::TFileHeader h = base::TFileHeader::decode(bytes.data());
+    std::printf("Teilnehmerdatei, Version %s, Sätze zu %zu Bytes: %zu Sätze nach dem Kopfsatz%s\n", version,
+                Layout::size, count - 1, bytes.size() % Layout::size ? " (und ein angebrochener Rest)" : "");
+    std::printf("Kopfsatz: erster freier Satz %d, freie Sätze %d, Wurzelfeld %d, Satzlänge %u\n", h.first_free,
+                h.free_count, h.root, h.record_size);
+    Layout rec;
+    for (std::size_t n = 1; n < count; ++n) {
+        std::memcpy(rec.data(), bytes.data() + n * Layout::size, Layout::size);
+        if (rec.free_link() != 0) {
+            std::printf("Satz %zu: gelöscht, nächster freier Satz %d\n", n, rec.free_link());
+            continue;
+        }
+        std::printf("Satz %zu: Nr \"%s\" Name \"%s\" Vorname \"%s\" Schlüssel4 \"%s\"+\"%s\"\n", n,
+                    rec.ix2_field().utf8().c_str(), rec.ix1_field().utf8().c_str(), rec.ix3_field().utf8().c_str(),
+                    rec.ix4_prefix().utf8().c_str(), rec.ix4_suffix().utf8().c_str());
+        const std::size_t texts[] = {pr::off_text57, pr::off_text98, pr::off_text124, pr::off_text161,
+                                     pr::off_text222, pr::off_text241, pr::off_text260, pr::off_text341,
+                                     pr::off_text452, pr::off_text533};
+        const std::size_t maxes[] = {30, 25, 36, 60, 18, 18, 80, 105, 80, 80};
+        for (std::size_t i = 0; i < std::size(texts); ++i) {
+            const std::size_t len = std::min<std::size_t>(rec.data()[texts[i]], maxes[i]);
+            if (len == 0) continue;
+            std::printf("  @%zu \"%s\"\n", texts[i],
+                        u8(std::string_view(reinterpret_cast<const char*>(rec.data() + texts[i] + 1), len)).c_str());
+        }
+        std::printf("  Werte %u / %u; Ende %u %u %u \"%s\"\n", rec.data()[pr::off_value447],
+                    base::get_u32le(rec.data() + pr::off_value448), rec.data()[Layout::off_tail_value1],
+                    rec.data()[Layout::off_tail_value2], rec.data()[Layout::off_tail_value3],
+                    rec.template text<10>(Layout::off_tail_text).utf8().c_str());
+        std::string codes;
+        const std::size_t shown = std::min<std::size_t>(rec.code_count(), Layout::code_entries);
+        for (std::size_t i = 1; i <= shown; ++i) codes += (i > 1 ? " " : "") + rec.code(i).utf8();
+        std::printf("  Codes (%u)%s%s\n", rec.code_count(), shown ? ": " : "", codes.c_str());
+    }
+}
+
+void dump_index(const std::vector<std::uint8_t>& bytes, std::size_t k) {
+    const std::size_t rs = base::TIndexPage::record_size(k);
+    const std::size_t pages = bytes.size() / rs;
+    const base::TFileHeader h = base::TFileHeader::decode(bytes.data());
+    std::printf("Indexdatei, Schlüssellänge %zu, Sätze zu %zu Bytes: %zu Seiten\n", k, rs, pages - 1);
+    std::printf("Kopfsatz: erster freier Satz %d, freie Sätze %d, Wurzel %d, Satzlänge %u\n", h.first_free,
+                h.free_count, h.root, h.record_size);
+    for (std::size_t p = 1; p < pages; ++p) {
+        const base::TIndexPage page = base::TIndexPage::decode(bytes.data() + p * rs, k);
+        std::printf("Seite %zu: %u Einträge, links %d\n", p, page.count, page.left_child);
+        const std::size_t n = std::min<std::size_t>(page.count, base::TIndexPage::max_items);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto& it = page.items[i];
+            std::printf("  %2zu: \"%s\" Satz %d, rechts %d\n", i + 1, it.key.utf8().c_str(), it.record,
+                        it.right_child);
+        }
+    }
+    // Keys in order: a walk that visits every page at most once.
+    std::printf("Schlüssel in Reihenfolge:\n");
+    if (h.root <= 0 || static_cast<std::size_t>(h.root) >= pages) return;
+    struct Frame {
+        base::TIndexPage page;
+        std::size_t count;
+        std::size_t next;
+    };
+    std::vector<std::uint8_t> visited(pages, 0);
+    std::vector<Frame> stack;
+    auto enter = [&](std::int32_t p) {
+        if (p <= 0 || static_cast<std::size_t>(p) >= pages || visited[static_cast<std::size_t>(p)]) return;
+        visited[static_cast<std::size_t>(p)] = 1;
+        Frame f{base::TIndexPage::decode(bytes.data() + static_cast<std::size_t>(p) * rs, k), 0, 0};
+        f.count = std::min<std::size_t>(f.page.count, base::TIndexPage::max_items);
+        stack.push_back(f);
+    };
+    enter(h.root);
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.next > f.count) {
+            stack.pop_back();
+            continue;
+        }
+        const std::size_t i = f.next++;
+        std::int32_t child = 0;
+        if (i == 0) {
+            child = f.page.left_child;
+        } else {
+            const auto& it = f.page.items[i - 1];
+            std::printf("  \"%s\" Satz %d\n", it.key.utf8().c_str(), it.record);
+            child = it.right_child;
+        }
+        enter(child);
+    }
+}
+
+int dump(const std::string& file) {
+    std::string path;
+    if (!platform::host_path(file, path)) {
+        std::fprintf(stderr, "korvelt-tool data dump: der Pfad '%s' lässt sich nicht darstellen\n", file.c_str());
+        return 2;
+    }
+    auto system = platform::make_host_system();
+    std::vector<std::uint8_t> bytes;
+    if (!read_all(*system, path, bytes)) {
+        std::fprintf(stderr, "korvelt-tool data dump: '%s' lässt sich nicht lesen\n", file.c_str());
+        return 1;
+    }
+    std::string lower = base::cp1252_upper(path);
+    const bool named_master = lower.size() >= 9 && lower.compare(lower.size() - 9, 9, "STAMM.DAT") == 0;
+    if (bytes.size() >= base::TMasterRecord::size && named_master) {
+        dump_master(bytes);
+        return 0;
+    }
+    if (bytes.size() >= base::TFileHeader::size) {
+        const std::uint16_t rs = base::TFileHeader::decode(bytes.data()).record_size;
+        if (rs == base::TParticipantRecord::size && bytes.size() >= rs) {
+            dump_participants<base::TParticipantRecord>(bytes, "3.52");
+            return 0;
+        }
+        if (rs == base::TParticipantRecord351::size && bytes.size() >= rs) {
+            dump_participants<base::TParticipantRecord351>(bytes, "3.51");
+            return 0;
+        }
+        if (rs > 5 && (rs - 5) % 14 == 0 && bytes.size() >= rs) {
+            const std::size_t item = (rs - 5) / 14;
+            if (item >= 10 && item <= 42) {
+                dump_index(bytes, item - 9);
+                return 0;
+            }
+        }
+    }
+    if (bytes.size() >= base::TMasterRecord::size && bytes.size() % base::TMasterRecord::size == 0) {
+        dump_master(bytes);
+        return 0;
+    }
+    std::fprintf(stderr, "korvelt-tool data dump: '%s' ist weder Stammdatei noch Teilnehmer- noch Indexdatei\n",
+                 file.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int cmd_data(const Args& args) {
+    if (args.size() != 2) return usage();
+    if (args[0] == "convert") return convert(args[1]);
+    if (args[0] == "check") return check(args[1]);
+    if (args[0] == "dump") return dump(args[1]);
+    return usage();
 }
 
 }  // namespace tools

@@ -1,0 +1,326 @@
+#include "backup/backup_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "base/cp1252.h"
+
+namespace backup {
+
+namespace {
+
+using platform::Result;
+namespace code = platform::code;
+
+std::string text(std::string_view utf8) { return base::utf8_literal(utf8); }
+std::string num(std::uint64_t v) { return std::to_string(v); }
+
+// Control characters would garble a terminal or a message window.
+std::string shown(std::string_view raw) {
+    std::string s(raw);
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 32) c = '?';
+    return s;
+}
+
+std::string damaged(std::string_view what) { return text("Sicherung beschädigt: ") + std::string(what); }
+
+std::string where(const std::string& path, std::uint32_t block) {
+    std::string s = " (Datei " + shown(path);
+    if (block != 0) s += ", Block " + num(block);
+    return s + ")";
+}
+
+bool ends_with_nocase(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && base::cp1252_upper(s.substr(s.size() - tail.size())) == base::cp1252_upper(tail);
+}
+
+std::string strip_trailing_backslash(std::string_view s) {
+    std::string r(s);
+    while (!r.empty() && r.back() == '\\') r.pop_back();
+    return r;
+}
+
+bool device_name(std::string_view name) {
+    std::string base_name = base::cp1252_upper(name.substr(0, name.find('.')));
+    while (!base_name.empty() && base_name.back() == ' ') base_name.pop_back();
+    static constexpr std::array<std::string_view, 6> plain = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (auto d : plain)
+        if (base_name == d) return true;
+    if (base_name.size() == 4 && (base_name.starts_with("COM") || base_name.starts_with("LPT"))) {
+        const unsigned char d = static_cast<unsigned char>(base_name[3]);
+        // Digits 1-9 and the superscripts 1, 2, 3 of code page 1252.
+        if ((d >= '1' && d <= '9') || d == 0xB9 || d == 0xB2 || d == 0xB3) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+SetPaths set_paths(std::string_view folder, std::int32_t number) {
+    const std::string f = strip_trailing_backslash(folder) + "\\";
+    return {f + data_file_name(number), f + catalogue_file_name(number)};
+}
+
+SetPaths set_paths(std::string_view set_path) {
+    const std::string p(set_path);
+    const std::size_t slash = p.find_last_of("\\:");
+    const std::size_t dot = p.find_last_of('.');
+    const std::string stem = (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? p.substr(0, dot) : p;
+    if (ends_with_nocase(p, ".W01")) return {stem + ".001", p};
+    return {p, stem + ".W01"};
+}
+
+bool safe_catalogue_path(std::string_view path) {
+    if (path.size() <= data_folder.size()) return false;
+    if (base::cp1252_upper(path.substr(0, data_folder.size())) != base::cp1252_upper(data_folder)) return false;
+    const std::string_view name = path.substr(data_folder.size());
+    for (unsigned char c : name) {
+        if (c < 32) return false;
+        if (std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos) return false;
+    }
+    // Windows drops trailing dots and blanks, so "..", "..." and "X." would
+    // not name the file the catalogue shows.
+    if (name.back() == '.' || name.back() == ' ') return false;
+    return !device_name(name) || true;
+}
+
+SetReader::SetReader(platform::System& sys) : sys_(sys) {}
+
+SetReader::~SetReader() { close(); }
+
+void SetReader::close() {
+    if (data_.valid()) sys_.close(data_);
+    data_ = {};
+}
+
+std::uint16_t SetReader::records_per_percent() const { return std::max<std::uint16_t>(catalogue_.records_per_percent, 1); }
+
+std::uint64_t SetReader::total_records() const {
+    std::uint64_t sum = 0;
+    for (auto r : entry_records_) sum += r;
+    return sum;
+}
+
+ReadResult SetReader::open(const SetPaths& paths) {
+    close();
+    paths_ = paths;
+    catalogue_ = {};
+    raw_catalogue_.fill(0);
+    entry_records_.clear();
+
+    platform::FileHandle cat;
+    Result r = sys_.open_file(paths.catalogue, platform::OpenMode::read_only, base::TBackupCatalogue::size, cat);
+    if (r != code::ok)
+        return {ReadOutcome::io_error, r, 0, text("Katalog ") + paths.catalogue + text(" kann nicht geöffnet werden (Fehler ") + num(r) + ")"};
+    r = sys_.file_bytes(cat, catalogue_bytes_);
+    std::uint32_t done = 0;
+    if (r == code::ok && catalogue_bytes_ >= base::TBackupCatalogue::size) r = sys_.read(cat, raw_catalogue_.data(), 1, done);
+    sys_.close(cat);
+    if (r != code::ok)
+        return {ReadOutcome::io_error, r, 0, text("Katalog ") + paths.catalogue + text(" kann nicht gelesen werden (Fehler ") + num(r) + ")"};
+    if (catalogue_bytes_ < base::TBackupCatalogue::size)
+        return {ReadOutcome::damaged, code::ok, 0,
+                damaged(text("Katalog hat ") + num(catalogue_bytes_) + text(" statt 2408 Bytes"))};
+    catalogue_ = base::TBackupCatalogue::decode(raw_catalogue_.data());
+
+    r = sys_.open_file(paths.data, platform::OpenMode::read_only, block_size, data_);
+    if (r != code::ok) {
+        data_ = {};
+        return {ReadOutcome::io_error, r, 0, text("Datendatei ") + paths.data + text(" kann nicht geöffnet werden (Fehler ") + num(r) + ")"};
+    }
+    r = sys_.file_bytes(data_, data_bytes_);
+    if (r != code::ok) {
+        close();
+        return {ReadOutcome::io_error, r, 0, text("Größe der Datendatei ") + paths.data + text(" ist nicht lesbar (Fehler ") + num(r) + ")"};
+    }
+    return {};
+}
+
+ReadResult SetReader::read_block(std::uint64_t index, std::uint8_t* block) {
+    std::uint32_t done = 0;
+    Result r = sys_.seek(data_, static_cast<std::int64_t>(index));
+    if (r == code::ok) r = sys_.read(data_, block, 1, done);
+    if (r == code::read_past_end || (r == code::ok && done != 1))
+        return {ReadOutcome::damaged, code::ok, 0, damaged(text("Datendatei endet vor Block ") + num(index + 1))};
+    if (r != code::ok)
+        return {ReadOutcome::io_error, r, 0,
+                text("Block ") + num(index + 1) + text(" der Datendatei kann nicht gelesen werden (Fehler ") + num(r) + ")"};
+    return {};
+}
+
+ReadResult SetReader::check(std::vector<SetFault>& faults) {
+    entry_records_.clear();
+    if (!data_.valid()) return {ReadOutcome::io_error, code::file_not_open, 0, text("Sicherung ist nicht geöffnet")};
+    auto fault = [&](FaultKind kind, bool refuses, std::size_t entry, std::uint32_t block, std::string message) {
+        faults.push_back({kind, refuses, entry, block, std::move(message)});
+    };
+
+    if (catalogue_bytes_ != base::TBackupCatalogue::size)
+        fault(FaultKind::catalogue_size, false, 0, 0,
+              damaged(text("Katalog hat ") + num(catalogue_bytes_) + text(" statt 2408 Bytes")));
+    const std::size_t n = catalogue_.count;
+    if (n > base::TBackupCatalogue::max_entries)
+        fault(FaultKind::file_count, true, 0, 0,
+              damaged(text("Katalog nennt ") + num(n) + text(" Dateien, höchstens 50 sind möglich")));
+    else if (n == 0)
+        fault(FaultKind::file_count, false, 0, 0, damaged(text("Katalog nennt keine Datei")));
+    if (catalogue_.records_per_percent == 0)
+        fault(FaultKind::records_per_percent, false, 0, 0, damaged(text("Sätze je Prozent ist 0")));
+
+    const std::size_t entries = std::min(n, base::TBackupCatalogue::max_entries);
+    std::vector<bool> blocks_readable(entries, true);
+    std::uint64_t needed_blocks = 0;
+    for (std::size_t i = 0; i < entries; ++i) {
+        const auto& e = catalogue_.entries[i];
+        const std::size_t k = i + 1;
+        const std::uint8_t raw_len = base::TBackupCatalogueEntry::raw_path_length(base::TBackupCatalogue::entry_bytes(raw_catalogue_.data(), i));
+        const std::string path = e.path.str();
+        if (raw_len > 40) {
+            fault(FaultKind::path_length, true, k, 0,
+                  damaged(text("Pfad in Eintrag ") + num(k) + text(" ist ") + num(raw_len) + text(" Zeichen lang, höchstens 40 sind möglich")));
+        } else if (!safe_catalogue_path(path)) {
+            fault(FaultKind::unsafe_path, true, k, 0,
+                  damaged(text("Pfad \"") + shown(path) + text("\" in Eintrag ") + num(k) +
+                          text(" nennt keine Datei im Datenordner \\WKORVELTD\\SEM\\")));
+        }
+        if (e.header_flag > 1)
+            fault(FaultKind::header_flag, true, k, 0,
+                  damaged(text("Kopfsatzkennung ") + num(e.header_flag) + text(" ist weder 0 noch 1") + where(path, 0)));
+        if (e.record_size == 0 || e.record_size > max_record_size) {
+            fault(FaultKind::record_size, true, k, 0,
+                  damaged(text("Satzgröße ") + num(e.record_size) + text(" ungültig, möglich sind 1 bis 16379") + where(path, 0)));
+            blocks_readable[i] = false;
+        }
+        needed_blocks += e.block_count;
+    }
+
+    const std::uint64_t needed_bytes = needed_blocks * block_size;
+    const std::uint64_t present_blocks = data_bytes_ / block_size;
+    if (data_bytes_ < needed_bytes)
+        fault(FaultKind::data_short, true, 0, 0,
+              damaged(text("Datendatei hat ") + num(data_bytes_) + text(" Bytes, der Katalog verlangt ") + num(needed_blocks) +
+                      text(" Blöcke zu 16384 Bytes (") + num(needed_bytes) + " Bytes)"));
+    else if (data_bytes_ > needed_bytes)
+        fault(FaultKind::data_extra, false, 0, 0,
+              damaged(text("Datendatei hat ") + num(data_bytes_ - needed_bytes) + text(" Bytes nach dem letzten Block des Katalogs")));
+
+    std::vector<std::uint8_t> block(block_size);
+    std::uint64_t next = 0;
+    entry_records_.assign(entries, 0);
+    for (std::size_t i = 0; i < entries; ++i) {
+        const auto& e = catalogue_.entries[i];
+        const std::string path = shown(e.path.str());
+        for (std::uint32_t b = 1; b <= e.block_count; ++b, ++next) {
+            if (!blocks_readable[i] || next >= present_blocks) continue;
+            ReadResult r = read_block(next, block.data());
+            if (r.outcome == ReadOutcome::io_error) {
+                r.entry = i + 1;
+                return r;
+            }
+            if (r.outcome == ReadOutcome::damaged) {
+                fault(FaultKind::data_short, true, i + 1, b, r.message + where(path, b));
+                continue;
+            }
+            const BlockCheck c = unpack_block(std::span<const std::uint8_t, block_size>(block.data(), block_size), e.record_size, nullptr);
+            switch (c.fault) {
+                case BlockFault::none:
+                    entry_records_[i] += c.count;
+                    break;
+                case BlockFault::count_too_large:
+                    fault(FaultKind::count_too_large, true, i + 1, b,
+                          damaged(text("Satzanzahl ") + num(c.count) + text(" passt nicht in einen Block") + where(path, b)));
+                    break;
+                case BlockFault::length_past_block:
+                    fault(FaultKind::length_past_block, true, i + 1, b,
+                          damaged(text("Satz ") + num(c.record + 1u) + " von " + num(c.count) +
+                                  text(" beginnt hinter dem Blockende") + where(path, b)));
+                    break;
+                case BlockFault::length_too_large:
+                    fault(FaultKind::length_too_large, true, i + 1, b,
+                          damaged(text("Satzlänge ") + num(c.length) + text(" größer als Satzgröße ") + num(e.record_size) +
+                                  where(path, b)));
+                    break;
+                case BlockFault::record_past_block:
+                    fault(FaultKind::record_past_block, true, i + 1, b,
+                          damaged(text("Satz ") + num(c.record + 1u) + text(" mit Länge ") + num(c.length) + text(" ab Byte ") +
+                                  num(c.position) + text(" läuft über das Blockende") + where(path, b)));
+                    break;
+            }
+        }
+    }
+    return {};
+}
+
+ReadResult SetReader::unpack_entry(std::size_t index, const std::string& target, std::uint64_t first_block,
+                                   UnpackObserver* observer, std::vector<std::uint8_t>& record) {
+    const auto& e = catalogue_.entries[index - 1];
+    const std::string path = e.path.str();
+    platform::FileHandle out;
+    Result r = sys_.create_file(target, e.record_size, out);
+    if (r != code::ok)
+        return {ReadOutcome::io_error, r, index, text("Datei ") + target + text(" kann nicht angelegt werden (Fehler ") + num(r) + ")"};
+    if (observer) observer->begin_file(index, e);
+
+    record.assign(e.record_size, 0);
+    std::vector<std::uint8_t> block(block_size);
+    std::uint32_t written = 0;
+    ReadResult result;
+    for (std::uint32_t b = 1; b <= e.block_count && result.ok(); ++b) {
+        result = read_block(first_block + b - 1, block.data());
+        if (!result.ok()) {
+            result.entry = index;
+            if (result.outcome == ReadOutcome::damaged) result.message += where(path, b);
+            break;
+        }
+        const BlockCheck c = unpack_block(
+            std::span<const std::uint8_t, block_size>(block.data(), block_size), e.record_size,
+            [&](const std::uint8_t* stored, std::uint16_t length) {
+                std::memcpy(record.data(), stored, length);
+                std::memset(record.data() + length, 0, record.size() - length);
+                std::uint32_t done = 0;
+                Result w = sys_.write(out, record.data(), 1, done);
+                if (w == code::ok && done != 1) w = code::short_write;
+                if (w != code::ok) {
+                    result = {ReadOutcome::io_error, w, index,
+                              text("Satz ") + num(written) + text(" der Datei ") + target +
+                                  text(" kann nicht geschrieben werden (Fehler ") + num(w) + ")"};
+                    return false;
+                }
+                if (observer) observer->record_written(index, written, record);
+                ++written;
+                return true;
+            });
+        // The set was checked before; a fault here means the file changed since.
+        if (result.ok() && c.fault != BlockFault::none)
+            result = {ReadOutcome::damaged, code::ok, index,
+                      damaged(text("Block hat sich seit der Prüfung verändert") + where(path, b))};
+    }
+    const Result closed = sys_.close(out);
+    if (result.ok() && closed != code::ok)
+        result = {ReadOutcome::io_error, closed, index, text("Datei ") + target + text(" kann nicht geschlossen werden (Fehler ") + num(closed) + ")"};
+    if (result.ok() && observer) observer->end_file(index, e, written);
+    return result;
+}
+
+ReadResult SetReader::unpack(std::string_view target_root, UnpackObserver* observer) {
+    std::vector<SetFault> faults;
+    ReadResult r = check(faults);
+    if (!r.ok()) return r;
+    for (const auto& f : faults)
+        if (f.refuses) return {ReadOutcome::damaged, code::ok, f.entry, f.message};
+
+    const std::string root = strip_trailing_backslash(target_root);
+    std::vector<std::uint8_t> record;
+    std::uint64_t first_block = 0;
+    for (std::size_t i = 0; i < catalogue_.count; ++i) {
+        const auto& e = catalogue_.entries[i];
+        r = unpack_entry(i + 1, root + e.path.str(), first_block, observer, record);
+        if (!r.ok()) return r;
+        first_block += e.block_count;
+    }
+    return {};
+}
+
+}  // namespace backup

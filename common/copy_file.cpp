@@ -1,0 +1,73 @@
+#include "common/copy_file.h"
+
+#include <array>
+#include <cstdint>
+
+namespace common {
+
+namespace {
+
+constexpr std::uint32_t block_size = 4096;
+constexpr std::uint64_t space_margin = 4096;
+
+}  // namespace
+
+bool copy_file(platform::System& system, RunState& state, const base::ShortString<80>& source,
+               const base::ShortString<80>& target) {
+    platform::FileHandle in;
+    state.io_status = system.open_file(source.str(), platform::OpenMode::read_only, 1, in);
+    if (state.io_status != platform::code::ok) return false;
+
+    std::uint64_t size = 0;
+    std::uint64_t free = 0;
+    platform::Result r = system.file_bytes(in, size);
+    if (r == platform::code::ok) r = system.free_space(0, free);
+    if (r == platform::code::ok && free < size + space_margin) r = platform::code::disk_full;
+    if (r != platform::code::ok) {
+        system.close(in);
+        state.io_status = r;
+        return false;
+    }
+
+    platform::FileHandle out;
+    state.io_status = system.create_file(target.str(), 1, out);
+    if (state.io_status != platform::code::ok) {
+        system.close(in);
+        return false;
+    }
+
+    // From here a failure must not leave a partial target behind that a
+    // later step would take for the whole file.
+    auto fail = [&](platform::Result code) {
+        system.close(out);
+        system.close(in);
+        system.delete_file(target.str());
+        state.io_status = code;
+        return false;
+    };
+
+    std::array<std::uint8_t, block_size> block;
+    for (;;) {
+        std::uint32_t got = 0;
+        r = system.read(in, block.data(), block_size, got);
+        if (r != platform::code::ok && r != platform::code::read_past_end) return fail(r);
+        if (got > 0) {
+            std::uint32_t put = 0;
+            r = system.write(out, block.data(), got, put);
+            if (put < got) return fail(r != platform::code::ok ? r : platform::code::short_write);
+        }
+        if (got < block_size) break;
+    }
+
+    r = system.close(out);
+    system.close(in);
+    if (r != platform::code::ok) {
+        system.delete_file(target.str());
+        state.io_status = r;
+        return false;
+    }
+    state.io_status = platform::code::ok;
+    return true;
+}
+
+}  // namespace common

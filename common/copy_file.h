@@ -1,0 +1,20 @@
+// Block-wise copy of one file, used for the documents and the sample backup
+// set of the medium and for the working copy of the data conversion.
+#pragma once
+
+#include "base/short_string.h"
+#include "common/run_state.h"
+#include "platform/system.h"
+
+namespace common {
+
+// Copies `source` to `target` (both cut to 80 characters) on the system's
+// paths; true only when the whole file arrived. Needs the source's size plus
+// 4096 bytes free on the current drive, else creates nothing. On a failure
+// after the target was created, the partial target is deleted, so a half
+// copy never looks whole. io_status keeps the failing code (112 when the
+// space is short); 0 after a whole copy. Never reports to the user.
+bool copy_file(platform::System& system, RunState& state, const base::ShortString<80>& source,
+               const base::ShortString<80>& target);
+
+}  // namespace common

@@ -1,0 +1,31 @@
+// What the installer keeps beside the program's shared run state: the
+// drives found with an installation, the chooser's pick, the guard's mutex
+// and the end screen's screen test.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "base/short_string.h"
+#include "platform/system.h"
+
+namespace setup {
+
+// The program folder at the root of a drive.
+inline constexpr const char* program_folder = "\\WKORVELTD";
+inline constexpr const char* program_folder_name = "WKORVELTD";
+inline constexpr std::size_t max_found_drives = 10;
+
+struct SetupState {
+    // Positions 1..10 as the chooser counts them; position 0 stays empty.
+    std::array<base::ShortString<1>, max_found_drives + 1> found_drives{};
+    std::uint8_t found_drive_count = 0;
+    std::uint8_t chosen_drive_index = 0;  // 0 while nothing is picked
+    // The most recently created guard mutex; closed by the module finalisation.
+    platform::MutexHandle instance_mutex;
+    // The end screen's test "work area wider than 800", taken at its first
+    // creation in the run: -1 not yet, 0 no, 1 yes.
+    int end_screen_wide = -1;
+};
+
+}  // namespace setup

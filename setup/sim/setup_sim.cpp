@@ -1,0 +1,193 @@
+// korvelt-setup-sim: the setup program on a simulated Windows machine (drive
+// letters mapped to host folders) and a headless screen, driven by a script
+// of user actions. Prints a transcript of everything the user would have
+// seen and the exit code. Options and script: setup/SIM.md.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/run_context.h"
+#include "forms/headless/headless.h"
+#include "platform/posix/posix_system.h"
+#include "setup/setup_state.h"
+#include "setup/setupunit.h"
+
+namespace {
+
+constexpr int exit_usage = 2;
+constexpr int exit_script = 3;
+
+int usage(const std::string& why) {
+    if (!why.empty()) std::fprintf(stderr, "korvelt-setup-sim: %s\n", why.c_str());
+    std::fputs(
+        "Aufruf: korvelt-setup-sim [--drive X=ORDNER]... [--start X:\\PFAD] [--free X=BYTES]...\n"
+        "                          [--not-ready X]... [--running NAME]... [--work-area BxH]\n"
+        "                          [--script DATEI]\n",
+        stderr);
+    return exit_usage;
+}
+
+bool drive_letter(const std::string& s, char& letter) {
+    if (s.empty()) return false;
+    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+    if (c < 'A' || c > 'Z') return false;
+    letter = c;
+    return true;
+}
+
+// "X=rest"
+bool letter_pair(const std::string& arg, char& letter, std::string& rest) {
+    if (arg.size() < 3 || arg[1] != '=' || !drive_letter(arg, letter)) return false;
+    rest = arg.substr(2);
+    return true;
+}
+
+// The script language of the headless user, plus two short forms:
+// "radio N" picks the N-th item (counted from 1) of RadioGroup1, "row N"
+// chooses row N of the table grid `tab`.
+std::string expand_short_forms(const std::string& script) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos <= script.size()) {
+        std::size_t end = script.find('\n', pos);
+        if (end == std::string::npos) end = script.size();
+        std::string line = script.substr(pos, end - pos);
+        pos = end + 1;
+        std::string prefix;
+        std::string body = line;
+        std::size_t first = body.find_first_not_of(" \t");
+        if (first != std::string::npos) {
+            std::size_t sp = body.find(' ', first);
+            std::string word = body.substr(first, sp == std::string::npos ? std::string::npos : sp - first);
+            if (word.size() > 1 && word.back() == ':' && sp != std::string::npos) {
+                prefix = body.substr(0, sp + 1);
+                body = body.substr(sp + 1);
+            }
+        }
+        int n = 0;
+        char extra = 0;
+        if (std::sscanf(body.c_str(), " radio %d %c", &n, &extra) == 1) {
+            line = prefix + "pick RadioGroup1 " + std::to_string(n - 1);
+        } else if (std::sscanf(body.c_str(), " row %d %c", &n, &extra) == 1) {
+            line = prefix + "row tab " + std::to_string(n);
+        }
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::posix::PosixConfig config;
+    config.throw_on_exit = true;
+    std::vector<std::pair<char, std::uint64_t>> free_space;
+    std::vector<char> not_ready;
+    std::vector<std::string> running;
+    forms::headless::HeadlessConfig screen;
+    std::string script_path;
+    std::string start = "C:\\";
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string opt = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (opt == "--help" || opt == "-h") return usage("");
+        if (!value(v)) return usage("zu " + opt + " fehlt der Wert");
+        char letter = 0;
+        std::string rest;
+        if (opt == "--drive") {
+            if (!letter_pair(v, letter, rest) || rest.empty()) return usage("--drive erwartet X=ORDNER");
+            config.drives[letter] = rest;
+        } else if (opt == "--start") {
+            start = v;
+        } else if (opt == "--free") {
+            char* end = nullptr;
+            if (!letter_pair(v, letter, rest)) return usage("--free erwartet X=BYTES");
+            const unsigned long long bytes = std::strtoull(rest.c_str(), &end, 10);
+            if (rest.empty() || *end != '\0') return usage("--free erwartet X=BYTES");
+            free_space.emplace_back(letter, bytes);
+        } else if (opt == "--not-ready") {
+            if (v.size() != 1 || !drive_letter(v, letter)) return usage("--not-ready erwartet einen Laufwerksbuchstaben");
+            not_ready.push_back(letter);
+        } else if (opt == "--running") {
+            running.push_back(v);
+        } else if (opt == "--work-area") {
+            int w = 0, h = 0;
+            char extra = 0;
+            if (std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w <= 0 || h <= 0)
+                return usage("--work-area erwartet BREITExHÖHE");
+            screen.work_area = {0, 0, w, h};
+        } else if (opt == "--script") {
+            script_path = v;
+        } else {
+            return usage("unbekannte Option " + opt);
+        }
+    }
+
+    config.current_directory = start;
+    platform::posix::PosixSystem system(config);
+    if (system.set_current_directory(start) != 0) return usage("Startordner " + start + " gibt es nicht");
+    for (auto [letter, bytes] : free_space) system.set_free_space(letter, bytes);
+    for (char letter : not_ready) system.set_not_ready(letter, true);
+
+    // Programs that run beside the setup hold their names through their own
+    // view of the same machine, as another process would.
+    platform::posix::PosixSystem others(config);
+    for (const auto& name : running) {
+        platform::MutexHandle h;
+        bool existed = false;
+        if (others.create_mutex(name, true, h, existed) != 0 || existed) {
+            std::fprintf(stderr, "korvelt-setup-sim: %s läuft schon\n", name.c_str());
+        }
+    }
+
+    forms::headless::Session session(screen);
+    if (!script_path.empty()) {
+        std::ifstream in(script_path, std::ios::binary);
+        if (!in) return usage("Skript " + script_path + " lässt sich nicht lesen");
+        const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string error;
+        if (!session.user().parse(expand_short_forms(script), error)) {
+            std::fprintf(stderr, "korvelt-setup-sim: %s: %s\n", script_path.c_str(), error.c_str());
+            return exit_usage;
+        }
+    }
+
+    int code = 0;
+    std::string abort_reason;
+    {
+        common::RunContext ctx(system, session.app);
+        setup::SetupState st;
+        try {
+            code = setup::run_setup_program(ctx, st);
+        } catch (const platform::ProcessExit& e) {
+            code = e.code;
+        } catch (const forms::headless::ScriptExhausted& e) {
+            abort_reason = std::string("Skript zu Ende, es wartet ") + e.form() + ": " + e.what();
+        } catch (const forms::headless::ScriptError& e) {
+            abort_reason = std::string("Skriptfehler: ") + e.what();
+        }
+    }
+    std::fputs(session.transcript().text().c_str(), stdout);
+    if (!abort_reason.empty()) {
+        std::printf("abort %s\n", abort_reason.c_str());
+        std::fflush(stdout);
+        return exit_script;
+    }
+    if (!session.user().empty()) {
+        std::fprintf(stderr, "korvelt-setup-sim: %zu Skriptzeilen blieben unbenutzt\n", session.user().remaining());
+    }
+    std::printf("exit %d\n", code);
+    std::fflush(stdout);
+    return code;
+}

@@ -1,0 +1,265 @@
+// Damaged and hostile sets: each fault is named, and a set that is refused
+// writes nothing at all.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "backup/backup_reader.h"
+#include "backup/backup_set.h"
+#include "base/cp1252.h"
+#include "tests/backup/backup_fixture.h"
+#include "tests/backup/data_folder_gen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// A small valid set: STAMM.DAT (record size 50, 1 block), TLNDAT.IX1
+// (481, header flag, 3 blocks), ERRTEXT.DAT (266, no block).
+struct Crafted {
+    Bytes catalogue;
+    Bytes data;
+
+    Crafted() {
+        base::TBackupCatalogue cat;
+        cat.count = 3;
+        cat.records_per_percent = 1;
+        auto add_file = [&](std::size_t i, const char* name, std::uint16_t size, std::uint8_t header, std::uint32_t records) {
+            auto& e = cat.entries[i];
+            e.path.assign(std::string("\\WKORVELTD\\SEM\\") + name);
+            e.record_size = size;
+            e.header_flag = header;
+            backup::BlockPacker packer(size, header != 0, [&](const std::uint8_t* b) {
+                data.insert(data.end(), b, b + backup::block_size);
+                return platform::code::ok;
+            });
+            Bytes rec(size);
+            for (std::uint32_t n = 0; n < records; ++n) {
+                for (std::size_t k = 0; k < size; ++k) rec[k] = static_cast<std::uint8_t>(1 + (n + k) % 200);
+                packer.add(rec.data());
+            }
+            packer.finish();
+            e.block_count = static_cast<std::uint16_t>(packer.blocks());
+        };
+        add_file(0, "STAMM.DAT", 50, 0, 2);
+        add_file(1, "TLNDAT.IX1", 481, 1, 80);
+        add_file(2, "ERRTEXT.DAT", 266, 0, 0);
+        catalogue.resize(base::TBackupCatalogue::size);
+        cat.encode(catalogue.data());
+    }
+
+    std::uint8_t* entry(std::size_t index1) { return catalogue.data() + 8 + (index1 - 1) * 48; }
+    std::uint8_t* block(std::size_t global1) { return data.data() + (global1 - 1) * backup::block_size; }
+    void set_path(std::size_t index1, std::string_view path) {
+        base::ShortString<40>(path).encode(entry(index1) + 1);
+    }
+    // Offset just behind the last stored record of a block.
+    static std::size_t end_of_records(const std::uint8_t* b) {
+        std::size_t p = 2;
+        for (std::uint16_t i = 0, c = base::get_u16be(b); i < c; ++i) p += 2 + base::get_u16be(b + p);
+        return p;
+    }
+};
+
+struct Case {
+    const char* what;
+    std::function<void(Crafted&)> damage;
+    backup::FaultKind kind;
+    bool refuses;
+    std::string message_part;  // UTF-8
+};
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> all = {
+        {"stored length above the record size",
+         [](Crafted& s) { base::put_u16be(s.block(4) + 2, 600); }, backup::FaultKind::length_too_large, true,
+         "Sicherung beschädigt: Satzlänge 600 größer als Satzgröße 481 (Datei \\WKORVELTD\\SEM\\TLNDAT.IX1, Block 3)"},
+        {"record runs past the block",
+         [](Crafted& s) {
+             std::uint8_t* b = s.block(2);
+             const std::size_t p = Crafted::end_of_records(b);
+             ASSERT_GT(p + 2 + 481, backup::block_size);
+             base::put_u16be(b, static_cast<std::uint16_t>(base::get_u16be(b) + 1));
+             base::put_u16be(b + p, 481);
+         },
+         backup::FaultKind::record_past_block, true, "läuft über das Blockende (Datei \\WKORVELTD\\SEM\\TLNDAT.IX1, Block 1)"},
+        {"length fields run past the block", [](Crafted& s) { base::put_u16be(s.block(3), 8191); },
+         backup::FaultKind::length_past_block, true, "beginnt hinter dem Blockende (Datei \\WKORVELTD\\SEM\\TLNDAT.IX1, Block 2)"},
+        {"record count cannot fit a block", [](Crafted& s) { base::put_u16be(s.block(1), 0x2000); },
+         backup::FaultKind::count_too_large, true, "Satzanzahl 8192 passt nicht in einen Block (Datei \\WKORVELTD\\SEM\\STAMM.DAT, Block 1)"},
+        {"data file a block short", [](Crafted& s) { s.data.resize(s.data.size() - backup::block_size); },
+         backup::FaultKind::data_short, true, "Datendatei hat 49152 Bytes, der Katalog verlangt 4 Blöcke"},
+        {"data file cut inside a block", [](Crafted& s) { s.data.resize(s.data.size() - 100); },
+         backup::FaultKind::data_short, true, "Datendatei hat 65436 Bytes"},
+        {"empty data file", [](Crafted& s) { s.data.clear(); }, backup::FaultKind::data_short, true, "Datendatei hat 0 Bytes"},
+        {"more than 50 files", [](Crafted& s) { s.catalogue[0] = 51; }, backup::FaultKind::file_count, true,
+         "Katalog nennt 51 Dateien, höchstens 50"},
+        {"record size 0", [](Crafted& s) { base::put_u16le(s.entry(1) + 44, 0); }, backup::FaultKind::record_size, true,
+         "Satzgröße 0 ungültig"},
+        {"record size above a block's room", [](Crafted& s) { base::put_u16le(s.entry(3) + 44, 16380); },
+         backup::FaultKind::record_size, true, "Satzgröße 16380 ungültig, möglich sind 1 bis 16379 (Datei \\WKORVELTD\\SEM\\ERRTEXT.DAT)"},
+        {"header flag 2", [](Crafted& s) { s.entry(2)[43] = 2; }, backup::FaultKind::header_flag, true, "Kopfsatzkennung 2"},
+        {"path length byte above 40", [](Crafted& s) { s.entry(1)[1] = 41; }, backup::FaultKind::path_length, true,
+         "Pfad in Eintrag 1 ist 41 Zeichen lang"},
+        {"path climbing out", [](Crafted& s) { s.set_path(2, "\\WKORVELTD\\SEM\\..\\..\\x"); }, backup::FaultKind::unsafe_path, true,
+         "Pfad \"\\WKORVELTD\\SEM\\..\\..\\x\" in Eintrag 2"},
+        {"path with a drive", [](Crafted& s) { s.set_path(1, "C:\\x"); }, backup::FaultKind::unsafe_path, true, "Pfad \"C:\\x\""},
+        {"path into a subfolder", [](Crafted& s) { s.set_path(3, "\\WKORVELTD\\SEM\\A\\B"); }, backup::FaultKind::unsafe_path, true,
+         "Eintrag 3"},
+        {"path in another folder", [](Crafted& s) { s.set_path(1, "\\WINDOWS\\x"); }, backup::FaultKind::unsafe_path, true,
+         "\\WINDOWS\\x"},
+        {"path with a doubled backslash", [](Crafted& s) { s.set_path(1, "\\WKORVELTD\\SEM\\\\x"); }, backup::FaultKind::unsafe_path,
+         true, "Eintrag 1"},
+        {"empty path", [](Crafted& s) { s.set_path(2, ""); }, backup::FaultKind::unsafe_path, true, "Pfad \"\" in Eintrag 2"},
+        {"device name", [](Crafted& s) { s.set_path(2, "\\WKORVELTD\\SEM\\NUL"); }, backup::FaultKind::unsafe_path, true, "NUL"},
+        // Harmless departures: named by the check, the set still rebuilds.
+        {"records per percent 0", [](Crafted& s) { base::put_u16le(s.catalogue.data() + 6, 0); },
+         backup::FaultKind::records_per_percent, false, "Sätze je Prozent ist 0"},
+        {"bytes after the last block", [](Crafted& s) { s.data.resize(s.data.size() + 500, 0); }, backup::FaultKind::data_extra,
+         false, "500 Bytes nach dem letzten Block"},
+        {"catalogue longer than its record", [](Crafted& s) { s.catalogue.resize(2500, 0); }, backup::FaultKind::catalogue_size,
+         false, "Katalog hat 2500 statt 2408 Bytes"},
+    };
+    return all;
+}
+
+class BackupDamageTest : public ::testing::Test {
+protected:
+    backup_test::TempDrive drive;
+
+    void place(const Crafted& s) {
+        fs::create_directories(drive.host("B"));
+        std::ofstream(drive.host("B/SEM00007.W01"), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(s.catalogue.data()), static_cast<std::streamsize>(s.catalogue.size()));
+        std::ofstream(drive.host("B/SEM00007.001"), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(s.data.data()), static_cast<std::streamsize>(s.data.size()));
+        fs::remove_all(drive.host("T"));
+        fs::create_directories(drive.host("T/WKORVELTD/SEM"));
+    }
+    std::size_t files_written() const {
+        std::size_t n = 0;
+        for (auto it = fs::recursive_directory_iterator(drive.host("T")); it != fs::recursive_directory_iterator(); ++it)
+            n += it->is_regular_file();
+        return n;
+    }
+};
+
+TEST_F(BackupDamageTest, TheCraftedSetIsSound) {
+    place(Crafted{});
+    backup::SetReader reader(drive.sys());
+    ASSERT_TRUE(reader.open(backup::set_paths("C:\\B", 7)).ok());
+    std::vector<backup::SetFault> faults;
+    ASSERT_TRUE(reader.check(faults).ok());
+    EXPECT_TRUE(faults.empty());
+    EXPECT_EQ(reader.entry_records(), (std::vector<std::uint32_t>{2, 80, 0}));
+    ASSERT_TRUE(reader.unpack("C:\\T").ok());
+    EXPECT_EQ(files_written(), 3u);
+}
+
+TEST_F(BackupDamageTest, EachDamageIsNamedAndARefusedSetWritesNothing) {
+    for (const auto& c : cases()) {
+        SCOPED_TRACE(c.what);
+        Crafted s;
+        c.damage(s);
+        if (::testing::Test::HasFatalFailure()) return;
+        place(s);
+        const std::string expected = base::utf8_literal(c.message_part);
+
+        backup::SetReader reader(drive.sys());
+        ASSERT_TRUE(reader.open(backup::set_paths("C:\\B\\SEM00007.001")).ok());
+        std::vector<backup::SetFault> faults;
+        ASSERT_TRUE(reader.check(faults).ok());
+        const auto hit = std::find_if(faults.begin(), faults.end(), [&](const auto& f) { return f.kind == c.kind; });
+        ASSERT_NE(hit, faults.end());
+        EXPECT_EQ(hit->refuses, c.refuses);
+        EXPECT_NE(hit->message.find(expected), std::string::npos) << base::cp1252_to_utf8(hit->message);
+        EXPECT_EQ(hit->message.rfind(base::utf8_literal("Sicherung beschädigt: "), 0), 0u);
+
+        const backup::ReadResult r = reader.unpack("C:\\T");
+        if (c.refuses) {
+            EXPECT_EQ(r.outcome, backup::ReadOutcome::damaged);
+            EXPECT_EQ(r.message, std::find_if(faults.begin(), faults.end(), [](const auto& f) { return f.refuses; })->message);
+            EXPECT_EQ(files_written(), 0u);
+        } else {
+            EXPECT_TRUE(r.ok()) << base::cp1252_to_utf8(r.message);
+            EXPECT_EQ(files_written(), 3u);
+            EXPECT_EQ(fs::file_size(drive.host("T/WKORVELTD/SEM/TLNDAT.IX1")), 80u * 481u);
+        }
+    }
+}
+
+TEST_F(BackupDamageTest, TheExactReasonForAnOverlongRecord) {
+    Crafted s;
+    base::put_u16be(s.block(4) + 2, 600);
+    place(s);
+    backup::SetReader reader(drive.sys());
+    ASSERT_TRUE(reader.open(backup::set_paths("C:\\B", 7)).ok());
+    const auto r = reader.unpack("C:\\T");
+    EXPECT_EQ(r.entry, 2u);
+    EXPECT_EQ(base::cp1252_to_utf8(r.message),
+              "Sicherung beschädigt: Satzlänge 600 größer als Satzgröße 481 (Datei \\WKORVELTD\\SEM\\TLNDAT.IX1, Block 3)");
+}
+
+TEST_F(BackupDamageTest, CheckListsEveryFaultNotOnlyTheFirst) {
+    Crafted s;
+    s.set_path(1, "\\WINDOWS\\SYSTEM.INI");
+    base::put_u16be(s.block(2), 0x2000);
+    base::put_u16be(s.block(4) + 2, 600);
+    base::put_u16le(s.catalogue.data() + 6, 0);
+    place(s);
+    backup::SetReader reader(drive.sys());
+    ASSERT_TRUE(reader.open(backup::set_paths("C:\\B", 7)).ok());
+    std::vector<backup::SetFault> faults;
+    ASSERT_TRUE(reader.check(faults).ok());
+    std::vector<std::pair<backup::FaultKind, std::uint32_t>> seen;
+    for (const auto& f : faults) seen.emplace_back(f.kind, f.block);
+    EXPECT_EQ(seen, (std::vector<std::pair<backup::FaultKind, std::uint32_t>>{{backup::FaultKind::records_per_percent, 0},
+                                                                              {backup::FaultKind::unsafe_path, 0},
+                                                                              {backup::FaultKind::count_too_large, 1},
+                                                                              {backup::FaultKind::length_too_large, 3}}));
+    // The sound blocks between them are still counted.
+    EXPECT_EQ(reader.entry_records()[0], 2u);
+}
+
+TEST_F(BackupDamageTest, ShortCatalogueIsRefusedAtOpen) {
+    Crafted s;
+    s.catalogue.resize(2407);
+    place(s);
+    backup::SetReader reader(drive.sys());
+    const auto r = reader.open(backup::set_paths("C:\\B", 7));
+    EXPECT_EQ(r.outcome, backup::ReadOutcome::damaged);
+    EXPECT_EQ(base::cp1252_to_utf8(r.message), "Sicherung beschädigt: Katalog hat 2407 statt 2408 Bytes");
+}
+
+TEST_F(BackupDamageTest, CatalogueWithoutFilesRebuildsNothing) {
+    Crafted s;
+    s.catalogue[0] = 0;
+    s.data.clear();
+    place(s);
+    backup::SetReader reader(drive.sys());
+    ASSERT_TRUE(reader.open(backup::set_paths("C:\\B", 7)).ok());
+    std::vector<backup::SetFault> faults;
+    ASSERT_TRUE(reader.check(faults).ok());
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].kind, backup::FaultKind::file_count);
+    EXPECT_FALSE(faults[0].refuses);
+    EXPECT_TRUE(reader.unpack("C:\\T").ok());
+    EXPECT_EQ(files_written(), 0u);
+}
+
+TEST_F(BackupDamageTest, RecordsPerPercentNeverDividesByZero) {
+    Crafted s;
+    base::put_u16le(s.catalogue.data() + 6, 0);
+    place(s);
+    backup::SetReader reader(drive.sys());
+    ASSERT_TRUE(reader.open(backup::set_paths("C:\\B", 7)).ok());
+    EXPECT_EQ(reader.catalogue().records_per_percent, 0);
+    EXPECT_EQ(reader.records_per_percent(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// korvelt-tool backup: make, list, verify and unpack on host folders.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/backup/data_folder_gen.h"
+#include "tools/commands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BackupToolTest : public ::testing::Test {
+protected:
+    fs::path root;
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "korvelt-tool-XXXXXX").string();
+        root = ::mkdtemp(pattern.data());
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    struct Run {
+        int code;
+        std::string out;
+        std::string err;
+    };
+    Run run(const tools::Args& args) {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        const int code = tools::cmd_backup(args);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        return {code, out, ::testing::internal::GetCapturedStderr()};
+    }
+    std::string p(const char* rel) const { return (root / rel).string(); }
+};
+
+TEST_F(BackupToolTest, MakeVerifyListAndUnpack) {
+    const auto originals = backup_test::write_data_folder(root / "data", {.participants = 60});
+    Run r = run({"make", p("data"), p("backups"), "--number", "12"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Sicherung SEM00012 geschrieben: 22 Dateien"), std::string::npos) << r.out;
+    // Without a number the next one after the highest in the folder.
+    r = run({"make", p("data"), p("backups")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(root / "backups" / "SEM00013.001"));
+
+    r = run({"verify", p("backups/SEM00012.W01")});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Sicherung in Ordnung: 22 Dateien"), std::string::npos) << r.out;
+
+    r = run({"list", p("backups")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const auto first = r.out.find("SEM00012.001");
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SEM00013.001", first), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(".W01"), std::string::npos) << r.out;
+
+    r = run({"unpack", p("backups/SEM00012.001"), p("target")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (std::size_t i = 0; i < backup::complete_set.size(); ++i) {
+        const auto& spec = backup::complete_set[i];
+        EXPECT_EQ(backup_test::read_host_file(root / "target" / "WKORVELTD" / "SEM" / std::string(spec.name)),
+                  backup_test::expected_after_restore(originals[i], spec))
+            << spec.name;
+    }
+}
+
+TEST_F(BackupToolTest, MakeWithCounterFileAdvancesIt) {
+    backup_test::write_data_folder(root / "data", {.participants = 5});
+    Run r = run({"make", p("data"), p("backups"), "--counter", p("ss.dat")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(root / "backups" / "SEM00001.W01"));
+    r = run({"make", p("data"), p("backups"), "--counter", p("ss.dat")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(root / "backups" / "SEM00002.W01"));
+    EXPECT_EQ(fs::file_size(root / "ss.dat"), 24u);
+}
+
+TEST_F(BackupToolTest, DamagedSetFailsVerifyAndUnpackWritesNothing) {
+    backup_test::write_data_folder(root / "data", {.participants = 20});
+    ASSERT_EQ(run({"make", p("data"), p("backups"), "--number", "1"}).code, 0);
+    {
+        // First stored length of the second file's first block: far above its record size.
+        std::fstream f(root / "backups" / "SEM00001.001", std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(backup::block_size + 2);
+        f.put(static_cast<char>(0x7F));
+    }
+    Run r = run({"verify", p("backups/SEM00001.001")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("Sicherung beschädigt: Satzlänge 32526 größer als Satzgröße 1529 (Datei \\WKORVELTD\\SEM\\TLNDAT.DAT, Block 1)"),
+              std::string::npos)
+        << r.out;
+    r = run({"unpack", p("backups/SEM00001.001"), p("target")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Satzlänge 32526"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(root / "target"));
+    r = run({"list", p("backups")});
+    EXPECT_NE(r.out.find("beschädigt"), std::string::npos) << r.out;
+}
+
+TEST_F(BackupToolTest, UsageAndMissingInput) {
+    struct Case {
+        tools::Args args;
+        int code;
+        const char* err_part;
+    };
+    backup_test::write_data_folder(root / "partial", {.participants = 2});
+    fs::remove(root / "partial" / "PP.DAT");
+    const std::vector<Case> cases = {
+        {{}, 2, "Aufruf"},
+        {{"bogus"}, 2, "Aufruf"},
+        {{"make", p("data")}, 2, "Aufruf"},
+        {{"make", p("data"), p("b"), "--number", "100000"}, 2, "0 bis 99999"},
+        {{"make", p("data"), p("b"), "--number", "x"}, 2, "0 bis 99999"},
+        {{"make", p("partial"), p("b"), "--number", "1"}, 1, "PP.DAT fehlt"},
+        {{"verify", p("nothing/SEM00001.001")}, 1, "kann nicht geöffnet werden"},
+        {{"unpack", p("nothing/SEM00001.001"), p("t")}, 1, "kann nicht geöffnet werden"},
+    };
+    for (const auto& c : cases) {
+        const Run r = run(c.args);
+        EXPECT_EQ(r.code, c.code) << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(fs::is_empty(root / "b"));
+}
+
+}  // namespace

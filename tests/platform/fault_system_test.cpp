@@ -1,0 +1,186 @@
+#include "platform/fault/fault_system.h"
+
+#include "tests/platform/temp_drives.h"
+
+namespace platform::testing {
+namespace {
+
+using fault::FaultSystem;
+using fault::Op;
+using fault::SimulatedCrash;
+
+class Fault : public TempDrives {
+protected:
+    void SetUp() override {
+        TempDrives::SetUp();
+        ASSERT_EQ(sys().create_directory("\\WKORVELTD"), code::ok);
+        ASSERT_EQ(sys().create_directory("\\WKORVELTD\\SEM"), code::ok);
+        ASSERT_EQ(put(sys(), "\\WKORVELTD\\SEM\\stamm.dat", "master"), code::ok);
+        ASSERT_EQ(put(sys(), "\\WKORVELTD\\SEM\\tlndat.dat", "people"), code::ok);
+        ASSERT_EQ(put(sys(), "\\WKORVELTD\\text.txt", "texts"), code::ok);
+    }
+    Result open(System& s, const std::string& path) {
+        FileHandle f;
+        Result rc = s.open_file(path, OpenMode::read_only, 1, f);
+        if (f.valid()) s.close(f);
+        return rc;
+    }
+};
+
+TEST_F(Fault, RulesMatchPathsBySubstringOrWildcardWithoutRegardToCase) {
+    struct Case {
+        const char* pattern;
+        const char* path;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"stamm.dat", "\\WKORVELTD\\SEM\\stamm.dat", true},
+        {"STAMM.DAT", "\\wkorveltd\\sem\\Stamm.dat", true},
+        {"\\SEM\\", "\\WKORVELTD\\SEM\\tlndat.dat", true},
+        {"stamm.dat", "\\WKORVELTD\\SEM\\tlndat.dat", false},
+        {"*\\SEM\\*.dat", "\\WKORVELTD\\SEM\\tlndat.dat", true},
+        {"*\\SEM\\*.dat", "\\WKORVELTD\\text.txt", false},
+        {"C:\\WKORVELTD\\*", "\\WKORVELTD\\text.txt", true},
+        {"D:\\*", "\\WKORVELTD\\text.txt", false},
+        {"C:/WKORVELTD//SEM/STAMM.DAT", "\\WKORVELTD\\SEM\\stamm.dat", true},
+        {"", "\\WKORVELTD\\text.txt", true},
+    };
+    for (const auto& c : cases) {
+        FaultSystem fs(sys());
+        fs.fail(Op::open_file, c.pattern, code::access_denied);
+        EXPECT_EQ(open(fs, c.path), c.hit ? code::access_denied : code::ok) << c.pattern << " on " << c.path;
+    }
+}
+
+TEST_F(Fault, RuleAppliesToItsOperationOnly) {
+    FaultSystem fs(sys());
+    fs.fail(Op::delete_file, "stamm.dat", code::access_denied);
+    fs.fail(Op::find_files, "\\SEM\\", code::not_ready);
+    fs.fail(Op::file_exists, "text.txt", code::file_not_found);
+    fs.fail(Op::free_space, "D:\\", code::not_ready);
+    fs.fail(Op::create_mutex, "korvelt", 5);
+
+    EXPECT_EQ(open(fs, "\\WKORVELTD\\SEM\\stamm.dat"), code::ok);
+    EXPECT_EQ(fs.delete_file("\\WKORVELTD\\SEM\\stamm.dat"), code::access_denied);
+    EXPECT_TRUE(sys().file_exists("\\WKORVELTD\\SEM\\stamm.dat"));
+    std::vector<DirEntry> found;
+    EXPECT_EQ(fs.find_files("\\WKORVELTD\\SEM\\*.dat", 0, found), code::not_ready);
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(fs.find_files("\\WKORVELTD\\*.txt", 0, found), code::ok);
+    EXPECT_FALSE(fs.file_exists("\\WKORVELTD\\text.txt"));
+    EXPECT_TRUE(fs.file_exists("\\WKORVELTD\\SEM\\tlndat.dat"));
+    std::uint64_t bytes = 0;
+    EXPECT_EQ(fs.free_space('D', bytes), code::not_ready);
+    EXPECT_EQ(fs.free_space('C', bytes), code::ok);
+    MutexHandle m;
+    bool existed = false;
+    EXPECT_EQ(fs.create_mutex("KORVELT.EXE", true, m, existed), 5);
+    EXPECT_FALSE(m.valid());
+
+    fs.clear_faults();
+    EXPECT_EQ(fs.delete_file("\\WKORVELTD\\SEM\\stamm.dat"), code::ok);
+}
+
+TEST_F(Fault, RuleWaitsForItsSuccessfulCalls) {
+    FaultSystem fs(sys());
+    fs.fail(Op::open_file, "stamm.dat", code::sharing_violation, 2);
+    EXPECT_EQ(open(fs, "\\WKORVELTD\\SEM\\tlndat.dat"), code::ok);  // not counted: another file
+    EXPECT_EQ(open(fs, "\\WKORVELTD\\SEM\\stamm.dat"), code::ok);
+    EXPECT_EQ(open(fs, "\\WKORVELTD\\SEM\\stamm.dat"), code::ok);
+    EXPECT_EQ(open(fs, "\\WKORVELTD\\SEM\\stamm.dat"), code::sharing_violation);
+    EXPECT_EQ(open(fs, "\\WKORVELTD\\SEM\\stamm.dat"), code::sharing_violation);
+}
+
+TEST_F(Fault, CallsOnAnOpenFileMatchThePathItWasOpenedWith) {
+    FaultSystem fs(sys());
+    fs.fail(Op::write, "STAMM", code::short_write);
+    fs.fail(Op::read, "tlndat", code::read_past_end, 1);
+    FileHandle master, people;
+    ASSERT_EQ(fs.open_file("\\WKORVELTD\\SEM\\stamm.dat", OpenMode::read_write, 2, master), code::ok);
+    ASSERT_EQ(fs.open_file("\\WKORVELTD\\SEM\\tlndat.dat", OpenMode::read_write, 2, people), code::ok);
+    std::uint32_t done = 99;
+    EXPECT_EQ(fs.write(master, "XX", 1, done), code::short_write);
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(fs.write(people, "XX", 1, done), code::ok);
+    char buf[2];
+    EXPECT_EQ(fs.read(people, buf, 1, done), code::ok);
+    EXPECT_EQ(fs.read(people, buf, 1, done), code::read_past_end);
+    EXPECT_EQ(done, 0u);
+    fs.close(master);
+    fs.close(people);
+    EXPECT_EQ(host_read(c_ + "/WKORVELTD/SEM/stamm.dat"), "master");
+    EXPECT_EQ(host_read(c_ + "/WKORVELTD/SEM/tlndat.dat"), "XXople");
+}
+
+TEST_F(Fault, FileInUseAnswers32HoweverItIsSpelt) {
+    FaultSystem fs(sys());
+    fs.mark_in_use("C:\\WKORVELTD\\text.txt");
+    ASSERT_EQ(fs.set_current_directory("C:\\WKORVELTD\\SEM"), code::ok);
+    const char* spellings[] = {"..\\TEXT.TXT", "\\wkorveltd\\text.txt", "c:/WKORVELTD//Text.Txt"};
+    for (const char* p : spellings) {
+        FileHandle f;
+        EXPECT_EQ(fs.open_file(p, OpenMode::read_only, 1, f), code::sharing_violation) << p;
+        EXPECT_EQ(fs.create_file(p, 1, f), code::sharing_violation) << p;
+        EXPECT_EQ(fs.delete_file(p), code::sharing_violation) << p;
+    }
+    EXPECT_EQ(fs.rename_file("stamm.dat", "..\\text.txt"), code::sharing_violation);
+    EXPECT_EQ(fs.rename_file("..\\text.txt", "x.txt"), code::sharing_violation);
+    EXPECT_EQ(host_read(c_ + "/WKORVELTD/text.txt"), "texts");
+    EXPECT_EQ(open(fs, "stamm.dat"), code::ok);  // only the marked file is held
+
+    fs.release_in_use("\\WKORVELTD\\TEXT.TXT");
+    EXPECT_EQ(open(fs, "..\\text.txt"), code::ok);
+}
+
+// One step of a program as a crash test drives it: write a new file in
+// three records, then put it in place of the old one.
+void replace_master(System& s) {
+    FileHandle f;
+    s.create_file("\\WKORVELTD\\SEM\\stamm.tmp", 3, f);
+    std::uint32_t done = 0;
+    s.write(f, "AAA", 1, done);
+    s.write(f, "BBB", 1, done);
+    s.write(f, "CCC", 1, done);
+    s.flush(f);
+    s.close(f);
+    s.rename_file("\\WKORVELTD\\SEM\\stamm.tmp", "\\WKORVELTD\\SEM\\stamm.dat");
+}
+
+TEST_F(Fault, StopsAfterEveryNumberOfFileOperationsAndLeavesWhatWasWritten) {
+    FaultSystem counting(sys());
+    std::vector<DirEntry> found;
+    counting.find_files("\\*", attr::directory, found);  // not a file operation
+    counting.file_exists("\\x");
+    EXPECT_EQ(counting.file_ops(), 0u);
+    replace_master(counting);
+    const std::uint64_t total = counting.file_ops();
+    ASSERT_EQ(total, 7u);  // create, 3 writes, flush, close, rename
+    EXPECT_EQ(get(sys(), "\\WKORVELTD\\SEM\\stamm.dat"), "AAABBBCCC");
+
+    // What the drive holds after the first k operations ran.
+    const char* tmp_after[] = {"<missing>", "", "AAA", "AAABBB", "AAABBBCCC", "AAABBBCCC", "AAABBBCCC"};
+    for (std::uint64_t k = 0; k < total; ++k) {
+        TearDown();
+        SetUp();
+        FaultSystem fs(sys());
+        fs.stop_after_file_ops(k);
+        try {
+            replace_master(fs);
+            ADD_FAILURE() << "no stop after " << k;
+        } catch (const SimulatedCrash& crash) {
+            EXPECT_EQ(crash.file_ops, k);
+        }
+        EXPECT_TRUE(fs.crashed());
+        EXPECT_EQ(fs.file_ops(), k);
+        FileHandle f;
+        EXPECT_THROW(fs.open_file("\\WKORVELTD\\text.txt", OpenMode::read_only, 1, f), SimulatedCrash);
+
+        // The machine comes back up on the same drives.
+        posix::PosixSystem after(config());
+        EXPECT_EQ(host_read(c_ + "/WKORVELTD/SEM/stamm.tmp"), tmp_after[k]) << k;
+        EXPECT_EQ(get(after, "\\WKORVELTD\\SEM\\stamm.dat"), "master") << k;
+    }
+}
+
+}  // namespace
+}  // namespace platform::testing
