@@ -83,7 +83,7 @@ bool safe_catalogue_path(std::string_view path) {
     // Windows drops trailing dots and blanks, so "..", "..." and "X." would
     // not name the file the catalogue shows.
     if (name.back() == '.' || name.back() == ' ') return false;
-    return !device_name(name) || true;
+    return !device_name(name);
 }
 
 SetReader::SetReader(platform::System& sys) : sys_(sys) {}

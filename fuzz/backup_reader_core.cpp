@@ -39,7 +39,10 @@ struct Count : backup::UnpackObserver {
 }  // namespace
 
 ReaderHarness::ReaderHarness() {
-    std::string pattern = (fs::temp_directory_path() / "korvelt-fuzz-XXXXXX").string();
+    // Memory-backed when the host has it: the runs are many and small.
+    std::error_code ec;
+    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "korvelt-fuzz-XXXXXX").string();
     root_ = ::mkdtemp(pattern.data());
     fs::create_directories(root_ / "S");
     platform::posix::PosixConfig config;

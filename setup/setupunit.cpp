@@ -126,7 +126,7 @@ void scan_for_installations(common::RunContext& ctx, SetupState& st) {
         if (base::cp1252_upper(found.front().name) == program_folder_name &&
             st.found_drive_count < max_found_drives) {
             ++st.found_drive_count;
-            st.found_drives[st.found_drive_count] = std::string(1, letter);
+            st.found_drives[st.found_drive_count].assign(std::string_view(&letter, 1));
         }
     }
 }

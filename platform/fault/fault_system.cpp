@@ -2,12 +2,16 @@
 
 #include <climits>
 #include <cstdlib>
+#include <exception>
 
 #include "base/cp1252.h"
 #include "platform/win_path.h"
 
 namespace platform::fault {
 namespace {
+
+// What an operation answers while a stop unwinds: the machine is gone.
+constexpr Result k_stopped = code::not_ready;
 
 bool matches(const std::string& pattern, const std::string& path) {
     if (pattern.empty()) return true;
@@ -42,12 +46,16 @@ std::string FaultSystem::absolute(const std::string& path) {
 void FaultSystem::mark_in_use(const std::string& path) { in_use_.insert(absolute(path)); }
 void FaultSystem::release_in_use(const std::string& path) { in_use_.erase(absolute(path)); }
 
-void FaultSystem::count_file_op() {
-    if (crashed_ || file_ops_ >= stop_at_) {
-        crashed_ = true;
-        throw SimulatedCrash{file_ops_};
+bool FaultSystem::file_op_may_run() {
+    if (!crashed_ && file_ops_ < stop_at_) {
+        ++file_ops_;
+        return true;
     }
-    ++file_ops_;
+    crashed_ = true;
+    // A destructor that closes its file while the crash unwinds must not
+    // throw a second time (that would end the test program).
+    if (std::uncaught_exceptions() == 0) throw SimulatedCrash{file_ops_};
+    return false;
 }
 
 Result FaultSystem::injected(Op op, const std::string& path1, const std::string& path2) {
@@ -75,7 +83,7 @@ Result FaultSystem::set_current_directory(const std::string& path) {
 }
 
 Result FaultSystem::create_directory(const std::string& path) {
-    count_file_op();
+    if (!file_op_may_run()) return k_stopped;
     if (Result rc = injected(Op::create_directory, absolute(path))) return rc;
     return inner_.create_directory(path);
 }
@@ -94,7 +102,7 @@ bool FaultSystem::file_exists(const std::string& path) {
 }
 
 Result FaultSystem::delete_file(const std::string& path) {
-    count_file_op();
+    if (!file_op_may_run()) return k_stopped;
     std::string a = absolute(path);
     if (Result rc = injected(Op::delete_file, a)) return rc;
     if (in_use(a)) return code::sharing_violation;
@@ -102,7 +110,7 @@ Result FaultSystem::delete_file(const std::string& path) {
 }
 
 Result FaultSystem::rename_file(const std::string& from, const std::string& to) {
-    count_file_op();
+    if (!file_op_may_run()) return k_stopped;
     std::string a = absolute(from), b = absolute(to);
     if (Result rc = injected(Op::rename_file, a, b)) return rc;
     if (in_use(a) || in_use(b)) return code::sharing_violation;
@@ -120,7 +128,7 @@ Result FaultSystem::free_space(char drive, std::uint64_t& bytes) {
 
 Result FaultSystem::open_file(const std::string& path, OpenMode mode, std::uint32_t record_size, FileHandle& out) {
     out = {};
-    count_file_op();
+    if (!file_op_may_run()) return k_stopped;
     std::string a = absolute(path);
     if (Result rc = injected(Op::open_file, a)) return rc;
     if (in_use(a)) return code::sharing_violation;
@@ -131,7 +139,7 @@ Result FaultSystem::open_file(const std::string& path, OpenMode mode, std::uint3
 
 Result FaultSystem::create_file(const std::string& path, std::uint32_t record_size, FileHandle& out) {
     out = {};
-    count_file_op();
+    if (!file_op_may_run()) return k_stopped;
     std::string a = absolute(path);
     if (Result rc = injected(Op::create_file, a)) return rc;
     if (in_use(a)) return code::sharing_violation;
@@ -141,33 +149,33 @@ Result FaultSystem::create_file(const std::string& path, std::uint32_t record_si
 }
 
 Result FaultSystem::seek(FileHandle f, std::int64_t record) {
-    count_file_op();
+    if (!file_op_may_run()) return k_stopped;
     if (Result rc = injected(Op::seek, path_of(f))) return rc;
     return inner_.seek(f, record);
 }
 
 Result FaultSystem::read(FileHandle f, void* buffer, std::uint32_t count, std::uint32_t& done) {
     done = 0;
-    count_file_op();
+    if (!file_op_may_run()) return k_stopped;
     if (Result rc = injected(Op::read, path_of(f))) return rc;
     return inner_.read(f, buffer, count, done);
 }
 
 Result FaultSystem::write(FileHandle f, const void* buffer, std::uint32_t count, std::uint32_t& done) {
     done = 0;
-    count_file_op();
+    if (!file_op_may_run()) return k_stopped;
     if (Result rc = injected(Op::write, path_of(f))) return rc;
     return inner_.write(f, buffer, count, done);
 }
 
 Result FaultSystem::flush(FileHandle f) {
-    count_file_op();
+    if (!file_op_may_run()) return k_stopped;
     if (Result rc = injected(Op::flush, path_of(f))) return rc;
     return inner_.flush(f);
 }
 
 Result FaultSystem::close(FileHandle f) {
-    count_file_op();
+    if (!file_op_may_run()) return k_stopped;
     std::string p = path_of(f);
     open_paths_.erase(f.id);
     // An injected failure still leaves the file closed: nothing can be done with it afterwards.

@@ -15,7 +15,11 @@
 //   operation after it. File operations are: open_file, create_file, read,
 //   write, seek, flush, close, delete_file, rename_file, create_directory.
 //   file_ops() counts those that ran, so a crash test can first run once
-//   to learn the count and then stop at every point in turn.
+//   to learn the count and then stop at every point in turn. While the
+//   exception unwinds, file operations (a destructor closing its file) do
+//   not throw again: they do nothing and answer 21. A destructor that
+//   reaches the stop point outside of unwinding still throws, which ends
+//   the test program: close files explicitly in the steps under test.
 #pragma once
 
 #include <cstdint>
@@ -106,7 +110,7 @@ private:
     };
 
     std::string absolute(const std::string& path);
-    void count_file_op();
+    bool file_op_may_run();
     // The code a rule imposes on this call, or 0.
     Result injected(Op op, const std::string& canonical_path);
     Result injected(Op op, const std::string& path1, const std::string& path2);

@@ -41,6 +41,14 @@ bool from_wide(const wchar_t* w, std::string& out) {
 
 constexpr Result negative_seek = 131;
 
+// Windows refuses to write, replace or delete a read-only file. Wine leaves
+// that to the host's permissions, which the super-user passes; asking first
+// gives the same answer everywhere.
+bool read_only_file(const std::wstring& path) {
+    const DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY) && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 // A torn record at the end of a transfer is not a record: the position goes
 // back to the last whole one, so the next call starts at a record boundary.
 void back_to_record(HANDLE h, DWORD moved, std::uint32_t record_size) {
@@ -73,9 +81,11 @@ FileTime local_time(const FILETIME& utc) {
 std::wstring wide_path(const std::string& path) {
     std::string clean;
     clean.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] == '\\' && clean.size() >= 2 && clean.back() == '\\') continue;
-        clean.push_back(path[i]);
+    for (char c : path) {
+        // Windows reads '/' as '\\'; Wine would take a leading one for a host path.
+        if (c == '/') c = '\\';
+        if (c == '\\' && clean.size() >= 2 && clean.back() == '\\') continue;
+        clean.push_back(c);
     }
     return to_wide(clean);
 }
@@ -140,11 +150,16 @@ bool Win32System::file_exists(const std::string& path) {
 }
 
 Result Win32System::delete_file(const std::string& path) {
-    return DeleteFileW(wide_path(path).c_str()) ? code::ok : path_error(path);
+    const std::wstring w = wide_path(path);
+    if (read_only_file(w)) return code::access_denied;
+    return DeleteFileW(w.c_str()) ? code::ok : path_error(path);
 }
 
 Result Win32System::rename_file(const std::string& from, const std::string& to) {
-    return MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+    const std::wstring target = wide_path(to);
+    if (read_only_file(target) && GetFileAttributesW(wide_path(from).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return code::access_denied;
+    return MoveFileExW(wide_path(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                ? code::ok
                : path_error(from);
 }
@@ -170,7 +185,9 @@ Result Win32System::open_with(const std::string& path, std::uint32_t access, std
                               std::uint32_t disposition, std::uint32_t record_size, FileHandle& out) {
     out = FileHandle{};
     if (record_size == 0) return code::invalid_parameter;
-    HANDLE h = CreateFileW(wide_path(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring w = wide_path(path);
+    if ((access & GENERIC_WRITE) && read_only_file(w)) return code::access_denied;
+    HANDLE h = CreateFileW(w.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return path_error(path);
     const std::uint32_t id = next_id_++;
     files_[id] = OpenFile{h, record_size};

@@ -106,7 +106,7 @@ TEST(CatalogueSource, RefusesAMissingGroupAndMoreTextsThanTheIndexHolds) {
     EXPECT_THAT(all_faults(no_k), HasSubstr("die Gruppe K fehlt"));
 
     std::string big = k_minimal;
-    for (int i = 100; i < 100 + 4994; ++i) big += "T " + std::to_string(i) + " x\n";
+    for (int i = 100; i < 100 + 4993; ++i) big += "T " + std::to_string(i) + " x\n";
     EXPECT_TRUE(compile_catalogue_source(big).ok());  // exactly 5000
     big += "T 9999 x\n";
     const auto over = compile_catalogue_source(big);
@@ -181,11 +181,15 @@ TEST(ShippedCatalogue, CompilesAndHoldsEveryTextTheProgramAsksFor) {
                                                       r.number == 9601 || r.number == 9910));
         EXPECT_EQ(r.text.pos("$$$") != 0, takes_insert) << r.group << " " << r.number;
         // Questions get their question mark from the program.
-        if (r.group == 'F') EXPECT_NE(r.text.view().back(), '?');
+        if (r.group == 'F') {
+            EXPECT_NE(r.text.view().back(), '?');
+        }
     }
     // The backup listing puts ":" right after T 9802 and the time at column 16.
     for (const auto& r : b.records) {
-        if (r.group == 'T' && r.number == 9802) EXPECT_LE(r.text.size(), 5u);
+        if (r.group == 'T' && r.number == 9802) {
+            EXPECT_LE(r.text.size(), 5u);
+        }
     }
 }
 

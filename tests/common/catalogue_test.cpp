@@ -58,10 +58,10 @@ TEST_F(Catalogue, WrappersCutTheirResultAndConsumeOnlyTheirOwnInsert) {
     const std::string ins(50, 'i');
     const std::string full = std::string(60, 'x') + ins + std::string(27, 'y');  // 137
 
-    st().error_insert = ins;
-    st().question_insert = ins;
-    st().info_insert = ins;
-    st().ui_text_insert = ins;
+    st().error_insert.assign(ins);
+    st().question_insert.assign(ins);
+    st().info_insert.assign(ins);
+    st().ui_text_insert.assign(ins);
     EXPECT_EQ(error_text(ctx(), 5).str(), full.substr(0, 80));
     EXPECT_TRUE(st().error_insert.empty());
     EXPECT_EQ(st().info_insert.str(), ins);  // other groups keep theirs

@@ -100,7 +100,7 @@ protected:
         base::TTextRecord r;
         r.group = group;
         r.number = number;
-        r.text = text;
+        r.text.assign(text);
         return r;
     }
 

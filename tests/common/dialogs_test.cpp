@@ -42,7 +42,7 @@ TEST_F(Dialogs, CaptionsCarryTheTextNumber) {
 
 TEST_F(Dialogs, MessageCutsTitleAndTextAndOffersOnlyOk) {
     user().enter();
-    show_message(ctx(), std::string(50, 't'), std::string(100, 'x'), 0);
+    show_message(ctx(), base::String255(std::string(50, 't')), base::String255(std::string(100, 'x')), 0);
     EXPECT_TRUE(transcript().contains("show Tinfofrm \"" + std::string(40, 't') + "\""));
     EXPECT_TRUE(transcript().contains("label Label1 \"" + std::string(80, 'x') + "\""));
     EXPECT_TRUE(transcript().contains("button button_ok \"&OK\""));
@@ -228,7 +228,7 @@ TEST_F(Dialogs, FirstCharInSetReportsOnlyWithAnErrorNumber) {
     for (const auto& c : cases) {
         transcript().clear();
         if (c.reported) user().enter();
-        EXPECT_EQ(first_char_in_set(ctx(), c.text, letters, 0, c.error_number), c.result) << c.text;
+        EXPECT_EQ(first_char_in_set(ctx(), base::String255(c.text), letters, 0, c.error_number), c.result) << c.text;
         EXPECT_EQ(transcript().contains("show Tinfofrm \"Fehler  (9406)\""), c.reported) << c.text;
         EXPECT_TRUE(user().empty());
     }

@@ -69,8 +69,11 @@ TEST_F(Conversion, ConvertsLiveRecordsAndRebuildsTheIndexes) {
     const Bytes master_after = read("stamm.dat");
     EXPECT_EQ(master().data_version(), "3.52");
     // Only the version changed in the master record.
-    for (std::size_t i = 0; i < master_after.size(); ++i)
-        if (i < 102 || i > 107) ASSERT_EQ(master_after[i], master_before[i]) << i;
+    for (std::size_t i = 0; i < master_after.size(); ++i) {
+        if (i < 102 || i > 107) {
+            ASSERT_EQ(master_after[i], master_before[i]) << i;
+        }
+    }
     const Snapshot s = snapshot();
     EXPECT_TRUE(s.faults.empty()) << s.faults.front();
     EXPECT_EQ(s.entries[0], (std::vector<IndexEntry>{{"Gro\xDF", 3}, {"M\xFCller", 1}, {"\xD6zt\xFCrk", 2}}));

@@ -26,8 +26,13 @@ protected:
     static constexpr const char* folder = "C:\\WKORVELTD\\SEM";
 
     void SetUp() override {
-        char tmpl[] = "/tmp/korvelt-data-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        // A memory file system where there is one: the conversion flushes its
+        // files, and the crash test runs it a few hundred times.
+        std::string tmpl = "/dev/shm/korvelt-data-XXXXXX";
+        if (::mkdtemp(tmpl.data()) == nullptr) {
+            tmpl = "/tmp/korvelt-data-XXXXXX";
+            ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        }
         root_ = tmpl;
         std::filesystem::create_directories(root_ + "/c/WKORVELTD/SEM");
         sys_ = make_system();

@@ -182,5 +182,32 @@ TEST_F(Fault, StopsAfterEveryNumberOfFileOperationsAndLeavesWhatWasWritten) {
     }
 }
 
+// A file that closes itself when it goes out of scope, as readers of the program do.
+struct ClosingFile {
+    System& sys;
+    FileHandle f;
+    ~ClosingFile() {
+        if (f.valid()) sys.close(f);
+    }
+};
+
+TEST_F(Fault, ClosingDuringTheStopDoesNotThrowAgain) {
+    FaultSystem fs(sys());
+    fs.stop_after_file_ops(2);  // open, read, then the second read stops
+    try {
+        ClosingFile file{fs, {}};
+        ASSERT_EQ(fs.open_file("\\WKORVELTD\\text.txt", OpenMode::read_only, 1, file.f), code::ok);
+        char buf[2];
+        std::uint32_t done = 0;
+        fs.read(file.f, buf, 1, done);
+        fs.read(file.f, buf, 1, done);
+        ADD_FAILURE() << "no stop";
+    } catch (const SimulatedCrash& crash) {
+        EXPECT_EQ(crash.file_ops, 2u);
+    }
+    EXPECT_EQ(fs.file_ops(), 2u);
+    EXPECT_TRUE(fs.crashed());
+}
+
 }  // namespace
 }  // namespace platform::testing

@@ -200,6 +200,9 @@ TEST_F(Posix, MutexesAreSharedByMachinesOverTheSameDrives) {
     one.close_mutex(m1);
     same.close_mutex(m2);
     elsewhere.close_mutex(m3);
+    std::error_code ec;
+    std::filesystem::remove_all(one.mutex_folder(), ec);
+    std::filesystem::remove_all(elsewhere.mutex_folder(), ec);
 }
 
 TEST_F(Posix, MutexOfAProcessThatDiedIsFreeAgain) {

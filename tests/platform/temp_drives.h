@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/posix/posix_system.h"
+#include "tests/platform/contract/whole_file.h"
 
 namespace platform::testing {
 
@@ -49,27 +50,10 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    // Whole file through the system, records of one byte.
     static Result put(System& sys, const std::string& path, const std::string& bytes) {
-        FileHandle f;
-        if (Result rc = sys.create_file(path, 1, f)) return rc;
-        std::uint32_t done = 0;
-        Result rc = sys.write(f, bytes.data(), static_cast<std::uint32_t>(bytes.size()), done);
-        Result rc2 = sys.close(f);
-        return rc ? rc : rc2;
+        return contract::put_file(sys, path, bytes);
     }
-    static std::string get(System& sys, const std::string& path) {
-        FileHandle f;
-        if (sys.open_file(path, OpenMode::read_only, 1, f)) return "<cannot open>";
-        std::uint64_t n = 0;
-        sys.file_bytes(f, n);
-        std::string s(n, '\0');
-        std::uint32_t done = 0;
-        sys.read(f, s.data(), static_cast<std::uint32_t>(n), done);
-        sys.close(f);
-        s.resize(done);
-        return s;
-    }
+    static std::string get(System& sys, const std::string& path) { return contract::get_file(sys, path); }
 
     std::string root_, c_, d_;
     std::unique_ptr<posix::PosixSystem> sys_;

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "platform/system.h"
+#include "tests/platform/contract/whole_file.h"
 
 namespace contract {
 
@@ -75,28 +76,8 @@ protected:
     std::string here() const { return drive(env_->main_drive()); }  // the current drive at the start
     std::string there() const { return drive(env_->other_drive()); }
 
-    // Whole-file helpers on records of one byte.
-    platform::Result put(const std::string& path, const std::string& bytes) {
-        platform::FileHandle f;
-        platform::Result rc = sys().create_file(path, 1, f);
-        if (rc) return rc;
-        std::uint32_t done = 0;
-        rc = sys().write(f, bytes.data(), static_cast<std::uint32_t>(bytes.size()), done);
-        platform::Result rc2 = sys().close(f);
-        return rc ? rc : rc2;
-    }
-    std::string get(const std::string& path) {
-        platform::FileHandle f;
-        if (sys().open_file(path, platform::OpenMode::read_only, 1, f)) return "<cannot open>";
-        std::uint64_t n = 0;
-        sys().file_bytes(f, n);
-        std::string s(n, '\0');
-        std::uint32_t done = 0;
-        sys().read(f, s.data(), static_cast<std::uint32_t>(n), done);
-        sys().close(f);
-        s.resize(done);
-        return s;
-    }
+    platform::Result put(const std::string& path, const std::string& bytes) { return put_file(sys(), path, bytes); }
+    std::string get(const std::string& path) { return get_file(sys(), path); }
 
     std::unique_ptr<ContractEnv> env_;
 };

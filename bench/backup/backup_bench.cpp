@@ -1,0 +1,151 @@
+// Backup make and unpack of a large data folder, beside a plain copy of the
+// same files through the same file layer, measured in the same run. Each
+// step runs in its own child process so that its peak memory is its own.
+//
+//   backup_bench [--participants N] [--dir HOST_FOLDER] [--rounds R]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "backup/backup_reader.h"
+#include "backup/backup_set.h"
+#include "backup/backup_writer.h"
+#include "platform/posix/posix_system.h"
+#include "tests/backup/data_folder_gen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Step {
+    double seconds = 0;
+    long peak_kb = 0;
+    bool ok = false;
+};
+
+// Runs `work` in a child; its wall time and peak resident memory.
+Step in_child(const std::function<bool()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) std::_Exit(work() ? 0 : 1);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    Step s;
+    s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    s.peak_kb = usage.ru_maxrss;
+    s.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return s;
+}
+
+std::unique_ptr<platform::posix::PosixSystem> system_on(const fs::path& root) {
+    platform::posix::PosixConfig config;
+    config.drives['C'] = root.string();
+    return std::make_unique<platform::posix::PosixSystem>(std::move(config));
+}
+
+// The reference: every file of the folder copied in 64 KiB pieces through
+// the same file layer the backup uses.
+bool plain_copy(platform::System& sys, const std::string& from, const std::string& to) {
+    std::vector<std::uint8_t> buf(64 * 1024);
+    for (const auto& spec : backup::complete_set) {
+        platform::FileHandle in, out;
+        if (sys.open_file(from + "\\" + std::string(spec.name), platform::OpenMode::read_only, 1, in) != 0) return false;
+        if (sys.create_file(to + "\\" + std::string(spec.name), 1, out) != 0) return false;
+        for (;;) {
+            std::uint32_t got = 0, put = 0;
+            const auto r = sys.read(in, buf.data(), static_cast<std::uint32_t>(buf.size()), got);
+            if (got > 0 && sys.write(out, buf.data(), got, put) != 0) return false;
+            if (r != 0) break;
+        }
+        sys.close(in);
+        sys.close(out);
+    }
+    return true;
+}
+
+std::uint64_t folder_bytes(const fs::path& p) {
+    std::uint64_t n = 0;
+    for (const auto& e : fs::directory_iterator(p)) n += e.is_regular_file() ? e.file_size() : 0;
+    return n;
+}
+
+Step best_of(int rounds, const std::function<bool()>& work, const std::function<void()>& reset) {
+    Step best;
+    for (int i = 0; i < rounds; ++i) {
+        reset();
+        const Step s = in_child(work);
+        if (!s.ok) return s;
+        if (i == 0 || s.seconds < best.seconds) best = s;
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::uint32_t participants = 100000;
+    int rounds = 3;
+    fs::path dir;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i];
+        if (a == "--participants") participants = static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
+        else if (a == "--dir") dir = argv[i + 1];
+        else if (a == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
+    }
+    const bool own_dir = dir.empty();
+    if (own_dir) {
+        std::string pattern = (fs::temp_directory_path() / "korvelt-bench-XXXXXX").string();
+        dir = ::mkdtemp(pattern.data());
+    }
+
+    const Step gen = in_child([&] {
+        backup_test::write_data_folder(dir / "WKORVELTD" / "SEM", {.participants = participants});
+        fs::create_directories(dir / "WSICH-KORVELTD");
+        return true;
+    });
+    if (!gen.ok) {
+        std::fprintf(stderr, "backup_bench: Datenordner konnte nicht erzeugt werden\n");
+        return 1;
+    }
+    const std::uint64_t data_bytes = folder_bytes(dir / "WKORVELTD" / "SEM");
+
+    const Step idle = in_child([] { return true; });
+    const Step copy = best_of(rounds, [&] { return plain_copy(*system_on(dir), "C:\\WKORVELTD\\SEM", "C:\\COPY"); },
+                              [&] { fs::remove_all(dir / "COPY"); fs::create_directories(dir / "COPY"); });
+    const Step make = best_of(rounds, [&] {
+        auto sys = system_on(dir);
+        return backup::make_backup_set(*sys, "C:\\WKORVELTD\\SEM", "C:\\WSICH-KORVELTD", 1).ok();
+    }, [] {});
+    const std::uint64_t set_bytes = folder_bytes(dir / "WSICH-KORVELTD");
+    const Step unpack = best_of(rounds, [&] {
+        auto sys = system_on(dir);
+        backup::SetReader reader(*sys);
+        return reader.open(backup::set_paths("C:\\WSICH-KORVELTD", 1)).ok() && reader.unpack("C:\\T").ok();
+    }, [&] { fs::remove_all(dir / "T"); fs::create_directories(dir / "T" / "WKORVELTD" / "SEM"); });
+
+    const double mb = static_cast<double>(data_bytes) / 1e6;
+    std::printf("Datenordner: %u Teilnehmer, %.1f MB; Sicherung %.1f MB (%.0f %%); beste von %d Runden\n", participants, mb,
+                static_cast<double>(set_bytes) / 1e6, 100.0 * static_cast<double>(set_bytes) / static_cast<double>(data_bytes),
+                rounds);
+    std::printf("%-22s %8s %9s %14s %12s\n", "Schritt", "s", "MB/s", "Spitze RSS KB", "x Kopie");
+    const auto row = [&](const char* name, const Step& s) {
+        std::printf("%-22s %8.3f %9.1f %14ld %12.2f%s\n", name, s.seconds, mb / s.seconds, s.peak_kb, s.seconds / copy.seconds,
+                    s.ok ? "" : "  FEHLER");
+    };
+    std::printf("%-22s %8s %9s %14ld\n", "leerer Prozess", "-", "-", idle.peak_kb);
+    row("Kopie (Referenz)", copy);
+    row("backup make", make);
+    row("backup unpack", unpack);
+    if (own_dir) fs::remove_all(dir);
+    return copy.ok && make.ok && unpack.ok ? 0 : 1;
+}

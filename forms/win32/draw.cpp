@@ -1,0 +1,186 @@
+#ifdef _WIN32
+
+#include "forms/win32/draw.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/cp1252.h"
+#include "forms/win32/win32_backend.h"
+
+namespace forms::win32 {
+
+std::wstring wide(std::string_view cp1252) {
+    std::u16string u = base::cp1252_to_utf16(cp1252);
+    return std::wstring(u.begin(), u.end());
+}
+
+COLORREF colorref(Color c) { return RGB(c.r, c.g, c.b); }
+
+namespace {
+
+// GDI objects chosen for one drawing and given back afterwards.
+struct Tools {
+    HDC dc;
+    HGDIOBJ old_pen, old_brush, old_font;
+    HPEN pen;
+    HBRUSH br;
+    HFONT font = nullptr;
+    Tools(HDC d, Color line, Color fill, int width = 1)
+        : dc(d),
+          pen(CreatePen(PS_SOLID, width, colorref(line))),
+          br(CreateSolidBrush(colorref(fill))) {
+        old_pen = SelectObject(dc, pen);
+        old_brush = SelectObject(dc, br);
+        old_font = nullptr;
+    }
+    void text(const RECT& r, std::wstring_view t, int height, Color color, bool bold = true) {
+        if (!font) {
+            font = CreateFontW(-height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH,
+                               L"Arial");
+            old_font = SelectObject(dc, font);
+        }
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, colorref(color));
+        RECT rr = r;
+        DrawTextW(dc, t.data(), static_cast<int>(t.size()), &rr, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    ~Tools() {
+        SelectObject(dc, old_pen);
+        SelectObject(dc, old_brush);
+        if (font) {
+            SelectObject(dc, old_font);
+            DeleteObject(font);
+        }
+        DeleteObject(pen);
+        DeleteObject(br);
+    }
+};
+
+RECT inset(const RECT& r, int d) { return {r.left + d, r.top + d, r.right - d, r.bottom - d}; }
+
+}  // namespace
+
+void draw_image(HDC dc, const RECT& area, const Image& img, bool proportional) {
+    if (img.kind == ImageKind::none) return;
+    RECT r = area;
+    int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return;
+    if (proportional && img.kind != ImageKind::banner && img.kind != ImageKind::tree) {
+        int s = std::min(w, h);
+        r.left += (w - s) / 2;
+        r.top += (h - s) / 2;
+        r.right = r.left + s;
+        r.bottom = r.top + s;
+        w = h = s;
+    }
+    int s = std::min(w, h);
+    std::wstring letters = wide(img.letters);
+    switch (img.kind) {
+        case ImageKind::emblem: {
+            Tools t(dc, img.fore, img.back, std::max(1, s / 24));
+            RECT c = inset(r, std::max(1, s / 16));
+            Ellipse(dc, c.left, c.top, c.right, c.bottom);
+            t.text(c, letters, std::max(6, s * 2 / (letters.size() > 2 ? 7 : 5)), img.fore);
+            break;
+        }
+        case ImageKind::question:
+        case ImageKind::info: {
+            Tools t(dc, Color{0, 0, 128}, Color{40, 90, 200}, std::max(1, s / 24));
+            RECT c = inset(r, std::max(2, s / 8));
+            Ellipse(dc, c.left, c.top, c.right, c.bottom);
+            t.text(c, img.kind == ImageKind::question ? L"?" : L"i", std::max(8, s * 3 / 5), colors::white);
+            break;
+        }
+        case ImageKind::error: {
+            Tools t(dc, Color{128, 0, 0}, Color{255, 210, 0}, std::max(1, s / 24));
+            RECT c = inset(r, std::max(2, s / 8));
+            POINT p[3] = {{(c.left + c.right) / 2, c.top}, {c.right, c.bottom}, {c.left, c.bottom}};
+            Polygon(dc, p, 3);
+            RECT lower{c.left, c.top + (c.bottom - c.top) / 4, c.right, c.bottom};
+            t.text(lower, L"!", std::max(8, s / 2), colors::black);
+            break;
+        }
+        case ImageKind::help: {
+            Tools t(dc, Color{0, 80, 0}, Color{60, 150, 60}, std::max(1, s / 24));
+            RECT c = inset(r, std::max(2, s / 8));
+            RoundRect(dc, c.left, c.top, c.right, c.bottom, s / 5, s / 5);
+            MoveToEx(dc, (c.left + c.right) / 2, c.top, nullptr);
+            LineTo(dc, (c.left + c.right) / 2, c.bottom);
+            t.text(c, L"?", std::max(8, s / 2), colors::white);
+            break;
+        }
+        case ImageKind::tree: {
+            // A folder with its five subfolders.
+            Tools t(dc, img.back, img.fore);
+            int bw = std::max(8, w / 3), bh = std::max(6, h / 9);
+            int x0 = r.left + w / 10, y0 = r.top + h / 12;
+            Rectangle(dc, x0, y0, x0 + bw, y0 + bh);
+            int xl = x0 + bw / 4;
+            for (int i = 1; i <= 5; ++i) {
+                int y = y0 + i * (bh + bh / 2 + 2);
+                if (y + bh > r.bottom) break;
+                MoveToEx(dc, xl, y - bh / 2 - 2, nullptr);
+                LineTo(dc, xl, y + bh / 2);
+                LineTo(dc, xl + bw / 2, y + bh / 2);
+                Rectangle(dc, xl + bw / 2, y, xl + bw / 2 + bw, y + bh);
+            }
+            if (!letters.empty()) {
+                RECT lr{r.left, r.bottom - h / 5, r.right, r.bottom};
+                t.text(lr, letters, std::max(8, h / 10), img.back);
+            }
+            break;
+        }
+        case ImageKind::banner: {
+            Tools t(dc, img.back, img.back);
+            Rectangle(dc, r.left, r.top, r.right, r.bottom);
+            t.text(r, letters, std::max(8, h * 2 / 3), img.fore);
+            break;
+        }
+        case ImageKind::drive: {
+            Tools t(dc, colors::black, colors::silver);
+            RECT c = inset(r, std::max(1, s / 8));
+            int mid = (c.top + c.bottom) / 2;
+            Rectangle(dc, c.left, c.top + (c.bottom - c.top) / 4, c.right, c.bottom - (c.bottom - c.top) / 4);
+            MoveToEx(dc, c.left + s / 8, mid, nullptr);
+            LineTo(dc, c.right - s / 3, mid);
+            break;
+        }
+        case ImageKind::check: {
+            Tools t(dc, Color{0, 128, 0}, Color{0, 128, 0}, std::max(2, s / 8));
+            MoveToEx(dc, r.left + s / 6, r.top + s / 2, nullptr);
+            LineTo(dc, r.left + s * 2 / 5, r.top + s * 3 / 4);
+            LineTo(dc, r.left + s * 5 / 6, r.top + s / 4);
+            break;
+        }
+        case ImageKind::cross: {
+            Tools t(dc, Color{192, 0, 0}, Color{192, 0, 0}, std::max(2, s / 8));
+            MoveToEx(dc, r.left + s / 4, r.top + s / 4, nullptr);
+            LineTo(dc, r.left + s * 3 / 4, r.top + s * 3 / 4);
+            MoveToEx(dc, r.left + s * 3 / 4, r.top + s / 4, nullptr);
+            LineTo(dc, r.left + s / 4, r.top + s * 3 / 4);
+            break;
+        }
+        case ImageKind::none:
+            break;
+    }
+}
+
+void GdiCanvas::fill_rect(const Rect& r) {
+    RECT rr{r.left, r.top, r.right(), r.bottom()};
+    FillRect(dc_, &rr, backend_.brush(brush));
+}
+
+void GdiCanvas::text_out(int x, int y, std::string_view text) {
+    HGDIOBJ old = SelectObject(dc_, backend_.font(font));
+    SetBkMode(dc_, TRANSPARENT);
+    SetTextColor(dc_, colorref(font.color));
+    std::wstring w = wide(text);
+    TextOutW(dc_, x, y, w.c_str(), static_cast<int>(w.size()));
+    SelectObject(dc_, old);
+}
+
+}  // namespace forms::win32
+
+#endif

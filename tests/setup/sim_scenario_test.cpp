@@ -1,0 +1,117 @@
+// korvelt-setup-sim as support and the later scenario tests use it: a
+// process with a drive map and a script, judged by transcript and exit code.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class Sim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/korvelt-h4scen-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        std::filesystem::create_directories(root_ + "/c");
+        std::filesystem::create_directories(root_ + "/e");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+
+    struct Run {
+        int code = -1;
+        std::string out;
+    };
+    Run run(const std::string& args, const std::string& script) {
+        std::ofstream(root_ + "/script.txt") << script;
+        const std::string cmd = std::string(KORVELT_SETUP_SIM) + " --drive C=" + root_ + "/c --drive E=" + root_ +
+                                "/e " + args + " --script " + root_ + "/script.txt 2>" + root_ + "/err.txt";
+        Run r;
+        FILE* p = ::popen(cmd.c_str(), "r");
+        if (!p) return r;
+        std::array<char, 4096> buf;
+        std::size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+        const int status = ::pclose(p);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+    std::string err() const {
+        std::ifstream in(root_ + "/err.txt");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    std::string root_;
+};
+
+TEST_F(Sim, EscOnTheSetupWindowEndsTheProgramWithZero) {
+    std::filesystem::create_directories(root_ + "/e/WKORVELTD");
+    const Run r = run("--start 'E:\\'", "# nur abbrechen\nesc\n");
+    EXPECT_EQ(r.code, 0) << err();
+    EXPECT_THAT(r.out, StartsWith("show Tsetupfrm \"Installationsprogramm für KORVELT Das Seminarverwaltungsprogramm\"\n"));
+    EXPECT_THAT(r.out, HasSubstr("  edit Edit1 \"E\"\n"));
+    EXPECT_THAT(r.out, HasSubstr("  button k_ok \"OK\"\n  button k_esc \"Abbrechen\"\n"));
+    EXPECT_THAT(r.out, EndsWith("> key Esc\nclose Tsetupfrm none\nexit 0\n"));
+}
+
+TEST_F(Sim, RunningProgramsAreReportedInTheirOrder) {
+    struct Case {
+        std::string args, message;
+    };
+    const Case cases[] = {
+        {"--running KORVELT.EXE", "KORVELT läuft bereits!"},
+        {"--running BRAXOLIN.EXE", "BRAXOLIN läuft bereits!"},
+        {"--running QUENDA.EXE --running KORVELT.EXE", "KORVELT läuft bereits!"},
+    };
+    for (const auto& c : cases) {
+        const Run r = run(c.args, "enter\n");
+        EXPECT_EQ(r.code, 0) << c.args << err();
+        EXPECT_EQ(r.out, "message \"KORVELT-Setup\" \"" + c.message + "\"\n> key Enter\nclose MessageBox ok\nexit 0\n")
+            << c.args;
+    }
+}
+
+TEST_F(Sim, ChooserIsDrivenByRadioShortForm) {
+    std::filesystem::create_directories(root_ + "/c/WKORVELTD");
+    std::filesystem::create_directories(root_ + "/e/WKORVELTD");
+    const Run r = run("", "Tsetupzeiglwsfrm: radio 2\nclick button_ok\nkey Esc\n");
+    EXPECT_EQ(r.code, 0) << err();
+    EXPECT_THAT(r.out, HasSubstr("items \"C   \" \"E   \" index -1"));
+    EXPECT_THAT(r.out, HasSubstr("edit Edit1 \"E\""));
+}
+
+TEST_F(Sim, ScriptFaultsAreToldApartFromTheProgramsExit) {
+    struct Case {
+        std::string args, script;
+        int code;
+        std::string where, text;
+    };
+    const Case cases[] = {
+        {"", "", 3, "out", "abort Skript zu Ende"},                 // the window waits, nothing left to do
+        {"", "click k_gibtsnicht\n", 3, "out", "abort Skriptfehler"},  // no such control
+        {"", "hüpfen\n", 2, "err", "Zeile 1"},                      // no such action
+        {"--start 'Q:\\'", "esc\n", 2, "err", "Startordner"},
+        {"--work-area 800", "esc\n", 2, "err", "--work-area"},
+        {"--bogus 1", "esc\n", 2, "err", "unbekannte Option"},
+    };
+    for (const auto& c : cases) {
+        const Run r = run(c.args, c.script);
+        EXPECT_EQ(r.code, c.code) << c.args << " / " << c.script;
+        EXPECT_THAT(c.where == "out" ? r.out : err(), HasSubstr(c.text)) << c.args << " / " << c.script;
+    }
+}
+
+}  // namespace
