@@ -258,6 +258,43 @@ TEST_F(BackupSetTest, CreateFailureIsAnIoErrorNamingTheFile) {
     EXPECT_NE(r.message.find("C:\\MISSING\\WKORVELTD\\SEM\\STAMM.DAT"), std::string::npos) << r.message;
 }
 
+TEST_F(BackupSetTest, WriteFailureKeepsTheFilesRebuiltSoFar) {
+    const auto originals = backup_test::write_data_folder(sem(), {.participants = 20});
+    fs::create_directories(backups());
+    ASSERT_TRUE(backup::make_backup_set(sys(), "C:\\WKORVELTD\\SEM", "C:\\WSICH-KORVELTD", 1).ok());
+    fs::create_directories(target_sem());
+    // One write may grow a file by 6000 bytes: every record up to SEMDAT.DAT's 14458 fits.
+    drive.sys().set_free_space('C', 6000);
+    backup::SetReader reader(sys());
+    ASSERT_TRUE(reader.open(backup::set_paths("C:\\WSICH-KORVELTD", 1)).ok());
+    Recorder rec;
+    const auto r = reader.unpack("C:\\T", &rec);
+    EXPECT_EQ(r.outcome, backup::ReadOutcome::io_error);
+    EXPECT_EQ(r.entry, 7u);
+    EXPECT_NE(r.io, platform::code::ok);
+    EXPECT_NE(r.message.find("Satz 0 der Datei C:\\T\\WKORVELTD\\SEM\\SEMDAT.DAT"), std::string::npos) << r.message;
+    for (std::size_t i = 0; i < 6; ++i) {
+        const auto& spec = backup::complete_set[i];
+        EXPECT_EQ(backup_test::read_host_file(target_sem() / std::string(spec.name)),
+                  backup_test::expected_after_restore(originals[i], spec))
+            << spec.name;
+    }
+    EXPECT_EQ(fs::file_size(target_sem() / "SEMDAT.DAT"), 0u);
+    EXPECT_FALSE(fs::exists(target_sem() / "SEMDAT.IX1"));
+    EXPECT_EQ(rec.events.back(), "begin 7 \\WKORVELTD\\SEM\\SEMDAT.DAT");
+}
+
+TEST_F(BackupSetTest, FullBackupDriveLeavesNoSetBehind) {
+    backup_test::write_data_folder(sem(), {.participants = 20});
+    fs::create_directories(backups());
+    drive.sys().set_free_space('C', 10000);  // less than one block
+    const auto m = backup::make_backup_set(sys(), "C:\\WKORVELTD\\SEM", "C:\\WSICH-KORVELTD", 2);
+    EXPECT_FALSE(m.ok());
+    EXPECT_NE(m.io, platform::code::ok);
+    EXPECT_NE(m.message.find("~SEM00002.001"), std::string::npos) << m.message;
+    EXPECT_TRUE(names_in(backups()).empty());
+}
+
 TEST_F(BackupSetTest, MissingSetFilesAreIoErrors) {
     fs::create_directories(backups());
     backup::SetReader reader(sys());

@@ -1,0 +1,225 @@
+// The 3.51 -> 3.52 conversion of large participant files, beside two
+// references measured in the same run on the same data: a plain copy of
+// "tlndat.dat" through the same file layer (the floor), and SQLite building
+// four equivalent indexes over the same keys. Each step runs in its own
+// child process, so its peak memory is its own.
+//
+//   conversion_bench [--participants N]... [--dir HOST_FOLDER]
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "base/records/participant_record.h"
+#include "common/copy_file.h"
+#include "common/run_state.h"
+#include "data/check.h"
+#include "data/keys.h"
+#include "data/sample.h"
+#include "data/umsetzrout_run.h"
+#include "platform/fault/fault_system.h"
+#include "platform/posix/posix_system.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Step {
+    double seconds = 0;
+    long peak_kb = 0;
+    std::uint64_t file_ops = 0;
+    bool ok = false;
+};
+
+// Runs `work` in a child; wall time, peak resident memory and the count it reports.
+Step in_child(const std::function<bool(std::uint64_t&)>& work) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::uint64_t ops = 0;
+        const bool ok = work(ops);
+        if (::write(fds[1], &ops, sizeof ops) != sizeof ops) std::_Exit(2);
+        std::_Exit(ok ? 0 : 1);
+    }
+    ::close(fds[1]);
+    Step s;
+    if (::read(fds[0], &s.file_ops, sizeof s.file_ops) != sizeof s.file_ops) s.file_ops = 0;
+    ::close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    s.peak_kb = usage.ru_maxrss;
+    s.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return s;
+}
+
+std::unique_ptr<platform::posix::PosixSystem> system_on(const fs::path& root) {
+    platform::posix::PosixConfig config;
+    config.drives['C'] = root.string();
+    return std::make_unique<platform::posix::PosixSystem>(std::move(config));
+}
+
+const std::string sem = "C:\\WKORVELTD\\SEM";
+
+// SQLite: every live record of the old file converted and inserted with its
+// four keys; the indexes exist from the start, so they grow as ours do.
+// Index 2 refuses a number twice, as ours does: a repeated number is stored as NULL.
+bool sqlite_build(const fs::path& folder, std::uint64_t& statements) {
+    const fs::path db_path = folder / "reference.sqlite";
+    fs::remove(db_path);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(db_path.c_str(), &db) != SQLITE_OK) return false;
+    auto exec = [&](const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
+    bool ok = exec("CREATE TABLE tln(nr INTEGER PRIMARY KEY, rec BLOB, k1 BLOB, k2 BLOB, k3 BLOB, k4 BLOB)") &&
+              exec("CREATE INDEX ix1 ON tln(k1, nr)") && exec("CREATE UNIQUE INDEX ix2 ON tln(k2)") &&
+              exec("CREATE INDEX ix3 ON tln(k3, nr)") && exec("CREATE INDEX ix4 ON tln(k4, nr)") &&
+              exec("BEGIN");
+    sqlite3_stmt* insert = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO tln VALUES(?,?,?,?,?,?)", -1, &insert, nullptr) == SQLITE_OK;
+    FILE* in = std::fopen((folder / "tlndat.dat").c_str(), "rb");
+    ok = ok && in != nullptr;
+    std::vector<std::uint8_t> block(64 * base::TParticipantRecord351::size);
+    base::TParticipantRecord351 old;
+    base::TParticipantRecord rec;
+    std::unordered_set<std::string> numbers;
+    std::int64_t n = 0;
+    bool header = true;
+    while (ok) {
+        const std::size_t got = std::fread(block.data(), base::TParticipantRecord351::size, 64, in);
+        for (std::size_t i = 0; i < got && ok; ++i) {
+            std::memcpy(old.data(), block.data() + i * base::TParticipantRecord351::size, base::TParticipantRecord351::size);
+            if (header || old.free_link() != 0) {
+                header = false;
+                continue;
+            }
+            data::copy_participant(old, rec);
+            const auto keys = data::participant_keys(rec.data());
+            sqlite3_bind_int64(insert, 1, ++n);
+            sqlite3_bind_blob(insert, 2, rec.data(), static_cast<int>(base::TParticipantRecord::size), SQLITE_STATIC);
+            for (int k = 0; k < 4; ++k) {
+                if (k == 1 && !numbers.insert(keys[1]).second) {
+                    sqlite3_bind_null(insert, 4);
+                    continue;
+                }
+                sqlite3_bind_blob(insert, 3 + k, keys[k].data(), static_cast<int>(keys[k].size()), SQLITE_TRANSIENT);
+            }
+            ok = sqlite3_step(insert) == SQLITE_DONE;
+            sqlite3_reset(insert);
+            ++statements;
+        }
+        if (got < 64) break;
+    }
+    if (in) std::fclose(in);
+    sqlite3_finalize(insert);
+    ok = ok && exec("COMMIT");
+    sqlite3_close(db);
+    return ok;
+}
+
+void restore(const fs::path& pristine, const fs::path& folder) {
+    fs::remove_all(folder);
+    fs::copy(pristine, folder);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::int64_t> sizes;
+    fs::path dir = fs::temp_directory_path();
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--participants" && i + 1 < argc) {
+            sizes.push_back(std::atoll(argv[++i]));
+        } else if (a == "--dir" && i + 1 < argc) {
+            dir = argv[++i];
+        } else {
+            std::fprintf(stderr, "Aufruf: conversion_bench [--participants N]... [--dir ORDNER]\n");
+            return 2;
+        }
+    }
+    if (sizes.empty()) sizes = {10000, 100000};
+    const fs::path root = dir / ("korvelt-conversion-bench-" + std::to_string(::getpid()));
+
+    std::printf("%-10s %-28s %10s %12s %14s %10s\n", "Teilnehmer", "Schritt", "Sekunden", "Sätze/s",
+                "Dateiop./Satz", "Spitze KB");
+    bool all_ok = true;
+    for (const std::int64_t n : sizes) {
+        const fs::path c = root / std::to_string(n);
+        const fs::path folder = c / "WKORVELTD" / "SEM";
+        const fs::path pristine = root / (std::to_string(n) + "-pristine");
+        fs::create_directories(folder);
+        {
+            auto sys = system_on(c);
+            data::SampleOptions o;
+            o.participants = n;
+            o.seed = 2026;
+            std::string error;
+            if (!data::write_sample(*sys, sem, o, error)) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return 1;
+            }
+        }
+        fs::copy(folder, pristine);
+
+        const Step copy = in_child([&](std::uint64_t& ops) {
+            auto sys = system_on(c);
+            platform::fault::FaultSystem counting(*sys);
+            common::RunState state;
+            const bool ok = common::copy_file(counting, state, base::ShortString<80>(sem + "\\tlndat.dat"),
+                                              base::ShortString<80>(sem + "\\kopie.dat"));
+            ops = counting.file_ops();
+            return ok;
+        });
+        restore(pristine, folder);
+        const Step conversion = in_child([&](std::uint64_t& ops) {
+            auto sys = system_on(c);
+            platform::fault::FaultSystem counting(*sys);
+            common::RunState state;
+            data::ParticipantConversion conv(counting, state, data::ConversionHooks{}, sem);
+            const bool ok = conv.run() == data::ConversionOutcome::converted;
+            ops = counting.file_ops();
+            return ok;
+        });
+        bool clean = false;
+        {
+            auto sys = system_on(c);
+            const data::CheckResult r = data::check_participant_files(*sys, sem);
+            clean = r.clean() && r.live_records == n;
+        }
+        restore(pristine, folder);
+        const Step sqlite = in_child([&](std::uint64_t& statements) { return sqlite_build(folder, statements); });
+
+        auto row = [&](const char* what, const Step& s, bool per_record_ops) {
+            std::printf("%-10lld %-28s %10.3f %12.0f %14s %10ld%s\n", static_cast<long long>(n), what, s.seconds,
+                        static_cast<double>(n) / s.seconds,
+                        per_record_ops ? std::to_string(static_cast<double>(s.file_ops) / static_cast<double>(n)).c_str()
+                                       : "-",
+                        s.peak_kb, s.ok ? "" : "  FEHLGESCHLAGEN");
+        };
+        row("Kopie tlndat.dat", copy, true);
+        row("Umsetzung 3.51 -> 3.52", conversion, true);
+        row("SQLite, 4 Indizes", sqlite, false);
+        std::printf("%-10lld Verhältnis Umsetzung/Kopie %.2f, Umsetzung/SQLite %.2f; Prüfung %s\n",
+                    static_cast<long long>(n), conversion.seconds / copy.seconds, conversion.seconds / sqlite.seconds,
+                    clean ? "fehlerfrei" : "MIT FEHLERN");
+        all_ok = all_ok && copy.ok && conversion.ok && sqlite.ok && clean;
+        fs::remove_all(c);
+        fs::remove_all(pristine);
+    }
+    fs::remove_all(root);
+    return all_ok ? 0 : 1;
+}

@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# End-to-end runs of SETUP.EXE and the gallery under Wine on a virtual X
+# screen, driven through the real keyboard with xdotool. Screenshots go to
+# $SHOTS for people to look at.
+#
+# Usage: setup_wine_test.sh CASE [NAME TITLE KEYS EXPECTED]
+#   dialog NAME TITLE KEYS EXPECTED: the gallery shows window NAME (title
+#   matching TITLE), KEYS are pressed in turn (F1 opens help, which is then
+#   closed with Return), and its output must contain EXPECTED.
+# Environment: SETUP_EXE GALLERY_EXE HOLD_MUTEX_EXE WINE_RUN SHOTS WORK
+set -uo pipefail
+case_name=$1
+: "${SETUP_EXE:?}" "${GALLERY_EXE:?}" "${WINE_RUN:?}" "${SHOTS:?}" "${WORK:?}"
+mkdir -p "$SHOTS" "$WORK"
+# One prefix for these tests: a mutex held by one program is seen by another
+# only within the same Wine server.
+export KORVELT_WINEPREFIX="$WORK/wineprefix"
+export WINEPREFIX="$KORVELT_WINEPREFIX"
+tmp=$(mktemp -d "$WORK/run-$case_name-XXXXXX")
+tmp=$(cd "$tmp" && pwd)
+pids=()
+xvfb_pid=
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 120 180); do
+    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then
+      Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+      xvfb_pid=$!
+      export DISPLAY=:$n
+      break
+    fi
+  done
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+
+# Prepares the prefix once (serialised between parallel cases).
+"$WINE_RUN" cmd /c exit 0 >/dev/null 2>&1 || true
+
+# Waits until a window whose title matches $1 shows (timeout $2 seconds); prints its id.
+wait_window() {
+  local pattern=$1 limit=${2:-60} id
+  for _ in $(seq $((limit * 5))); do
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+# Keys through the X server's keyboard to the window.
+keys() {
+  local id=$1; shift
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  sleep 0.3
+  xdotool key --delay 150 "$@"
+  sleep 0.5
+}
+shot() { import -window root "$SHOTS/$1.png" 2>/dev/null || xwd -root -silent > "$SHOTS/$1.xwd"; }
+# Waits for background process $1 to end (timeout $2 s); its exit code in $rc.
+wait_exit() {
+  local pid=$1 limit=${2:-30}
+  for _ in $(seq $((limit * 10))); do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid"; rc=$?; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+start() {  # start OUTFILE PROGRAM ARGS...
+  local out=$1; shift
+  "$WINE_RUN" "$@" >"$out" 2>"$out.err" &
+  last_pid=$!
+  pids+=("$last_pid")
+}
+# A drive letter of the prefix pointing at a host folder.
+map_drive() {
+  ln -sfn "$2" "$WINEPREFIX/dosdevices/$1:"
+}
+
+setup_title="Installationsprogramm f.r KORVELT"
+
+case "$case_name" in
+  setup-esc)
+    start "$tmp/out" "$SETUP_EXE"
+    id=$(wait_window "$setup_title") || fail "setup window did not show"
+    shot setup-window
+    keys "$id" Escape
+    wait_exit "$last_pid" || fail "SETUP.EXE did not end after Esc"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    ;;
+  running-KORVELT|running-BRAXOLIN)
+    name=${case_name#running-}
+    : "${HOLD_MUTEX_EXE:?}"
+    start "$tmp/hold" "$HOLD_MUTEX_EXE" "$name.EXE" --ready "$(winepath -w "$tmp/ready" 2>/dev/null)" \
+      --until "$(winepath -w "$tmp/release" 2>/dev/null)"
+    holder=$last_pid
+    for _ in $(seq 300); do [ -e "$tmp/ready" ] && break; sleep 0.1; done
+    [ -e "$tmp/ready" ] || fail "hold-mutex did not take $name.EXE"
+    start "$tmp/out" "$SETUP_EXE"
+    id=$(wait_window "^KORVELT-Setup$") || fail "no message window"
+    xdotool search --onlyvisible --name "$setup_title" >/dev/null 2>&1 && fail "setup window shown although $name runs"
+    shot "running-$name"
+    keys "$id" Return
+    wait_exit "$last_pid" || fail "SETUP.EXE did not end after the message"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    touch "$tmp/release"
+    wait_exit "$holder" 10 || true
+    ;;
+  chooser)
+    mkdir -p "$tmp/p/WKORVELTD" "$tmp/r/WKORVELTD"
+    map_drive p "$tmp/p"
+    map_drive r "$tmp/r"
+    start "$tmp/out" "$GALLERY_EXE" setup
+    # The chooser has no title; find it as the only visible window of the gallery besides none.
+    sleep 6
+    shot chooser
+    id=$(xdotool search --onlyvisible --name "^$" 2>/dev/null | tail -1)
+    [ -n "$id" ] || fail "chooser not found"
+    keys "$id" Down Tab Return   # second drive, then the close button
+    id=$(wait_window "$setup_title") || fail "setup window did not follow the chooser"
+    shot setup-after-chooser
+    keys "$id" Escape
+    wait_exit "$last_pid" || fail "gallery did not end"
+    rm -f "$WINEPREFIX/dosdevices/p:" "$WINEPREFIX/dosdevices/r:"
+    grep -q "edit=R" "$tmp/out" || fail "pick did not reach Edit1: $(cat "$tmp/out")"
+    ;;
+  dialog)
+    name=$2 title=$3 keyseq=$4 expected=$5
+    start "$tmp/out" "$GALLERY_EXE" "$name"
+    id=$(wait_window "$title") || fail "$name window did not show"
+    shot "dialog-$name-$(echo "$keyseq" | tr ' ' '_')"
+    for k in $keyseq; do
+      if [ "$k" = F1 ]; then
+        keys "$id" F1
+        hid=$(wait_window "^Hilfe ") || fail "F1 opened no help window"
+        shot "help-from-$name"
+        keys "$hid" Return
+      else
+        keys "$id" "$k"
+      fi
+    done
+    wait_exit "$last_pid" || fail "gallery $name did not end"
+    grep -q -- "$expected" "$tmp/out" || fail "expected '$expected', got: $(cat "$tmp/out")"
+    ;;
+  endscreen)
+    start "$tmp/out" "$GALLERY_EXE" endscreen
+    wait_window "$setup_title" 30 >/dev/null || fail "end screen did not show"
+    shot endscreen
+    wait_exit "$last_pid" 20 || fail "end screen did not close by itself"
+    ;;
+  *) fail "unknown case $case_name" ;;
+esac
+echo "ok $case_name"
