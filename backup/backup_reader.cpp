@@ -105,7 +105,7 @@ std::uint64_t SetReader::total_records() const {
 
 ReadResult SetReader::open(const SetPaths& paths) {
     close();
-    paths_ = paths;
+    checked_ = false;
     catalogue_ = {};
     raw_catalogue_.fill(0);
     entry_records_.clear();
@@ -152,6 +152,7 @@ ReadResult SetReader::read_block(std::uint64_t index, std::uint8_t* block) {
 
 ReadResult SetReader::check(std::vector<SetFault>& faults) {
     entry_records_.clear();
+    checked_ = false;
     if (!data_.valid()) return {ReadOutcome::io_error, code::file_not_open, 0, text("Sicherung ist nicht geöffnet")};
     auto fault = [&](FaultKind kind, bool refuses, std::size_t entry, std::uint32_t block, std::string message) {
         faults.push_back({kind, refuses, entry, block, std::move(message)});
@@ -250,6 +251,13 @@ ReadResult SetReader::check(std::vector<SetFault>& faults) {
             }
         }
     }
+    checked_ = true;
+    verdict_ = {};
+    for (const auto& f : faults)
+        if (f.refuses) {
+            verdict_ = {ReadOutcome::damaged, code::ok, f.entry, f.message};
+            break;
+        }
     return {};
 }
 
@@ -305,19 +313,18 @@ ReadResult SetReader::unpack_entry(std::size_t index, const std::string& target,
 }
 
 ReadResult SetReader::unpack(std::string_view target_root, UnpackObserver* observer) {
-    std::vector<SetFault> faults;
-    ReadResult r = check(faults);
-    if (!r.ok()) return r;
-    for (const auto& f : faults)
-        if (f.refuses) return {ReadOutcome::damaged, code::ok, f.entry, f.message};
+    if (!checked_) {
+        std::vector<SetFault> faults;
+        if (ReadResult r = check(faults); !r.ok()) return r;
+    }
+    if (!verdict_.ok()) return verdict_;
 
     const std::string root = strip_trailing_backslash(target_root);
     std::vector<std::uint8_t> record;
     std::uint64_t first_block = 0;
     for (std::size_t i = 0; i < catalogue_.count; ++i) {
         const auto& e = catalogue_.entries[i];
-        r = unpack_entry(i + 1, root + e.path.str(), first_block, observer, record);
-        if (!r.ok()) return r;
+        if (ReadResult r = unpack_entry(i + 1, root + e.path.str(), first_block, observer, record); !r.ok()) return r;
         first_block += e.block_count;
     }
     return {};

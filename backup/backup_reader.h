@@ -106,7 +106,7 @@ public:
     const std::vector<std::uint32_t>& entry_records() const { return entry_records_; }
     std::uint64_t total_records() const;
 
-    // Checks the set, then writes every file of the catalogue at
+    // Checks the set (unless check() has just done so), then writes every file of the catalogue at
     // target_root + its path ("D:" or a folder standing for a drive root),
     // replacing a file of that name, one record per write. A refused set
     // writes nothing. The folder of the files must exist.
@@ -119,12 +119,15 @@ private:
 
     platform::System& sys_;
     platform::FileHandle data_;
-    SetPaths paths_;
     std::array<std::uint8_t, base::TBackupCatalogue::size> raw_catalogue_{};
     std::uint64_t catalogue_bytes_ = 0;
     base::TBackupCatalogue catalogue_;
     std::uint64_t data_bytes_ = 0;
     std::vector<std::uint32_t> entry_records_;
+    // The outcome of the last complete check, kept so that unpack() after
+    // check() reads the set only once more.
+    bool checked_ = false;
+    ReadResult verdict_;
 };
 
 }  // namespace backup

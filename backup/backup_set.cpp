@@ -24,7 +24,7 @@ std::string catalogue_file_name(std::int32_t number) {
     return n.empty() ? n : n + ".W01";
 }
 
-const std::array<SetFileSpec, complete_set_files> complete_set = {{
+const std::array<SetFileLayout, complete_set_files> complete_set = {{
     {"STAMM.DAT", 5439, 0, 1},
     {"TLNDAT.DAT", 1529, 1, 1},
     {"TLNDAT.IX1", 481, 1, 1},

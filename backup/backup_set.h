@@ -35,14 +35,14 @@ std::string set_name(std::int32_t number);
 std::string data_file_name(std::int32_t number);       // set name + ".001"
 std::string catalogue_file_name(std::int32_t number);  // set name + ".W01"
 
-struct SetFileSpec {
+struct SetFileLayout {
     std::string_view name;
     std::uint16_t record_size;
     std::uint8_t header_flag;
     std::uint8_t required_flag;
 };
 inline constexpr std::size_t complete_set_files = 22;
-extern const std::array<SetFileSpec, complete_set_files> complete_set;
+extern const std::array<SetFileLayout, complete_set_files> complete_set;
 
 // Bytes of the record kept in the set: 14 for the header record of a keyed
 // file, otherwise the position of the last non-zero byte but at least 3.

@@ -6,6 +6,7 @@
 
 #include "backup/backup_reader.h"
 #include "backup/backup_set.h"
+#include "base/bytes.h"
 #include "base/cp1252.h"
 
 namespace backup {
@@ -103,16 +104,18 @@ MakeResult make_backup_set(platform::System& sys, std::string_view data_folder_p
     std::vector<std::uint8_t> chunk;
     m.catalogue.count = static_cast<std::uint8_t>(complete_set.size());
     for (std::size_t i = 0; i < complete_set.size(); ++i) {
-        const SetFileSpec& spec = complete_set[i];
-        const std::string path = source + std::string(spec.name);
+        const SetFileLayout& layout = complete_set[i];
+        const std::string path = source + std::string(layout.name);
         auto& entry = m.catalogue.entries[i];
-        entry.path.assign(std::string(data_folder) + std::string(spec.name));
-        entry.header_flag = spec.header_flag;
-        entry.record_size = spec.record_size;
+        entry.path.assign(std::string(data_folder) + std::string(layout.name));
+        entry.header_flag = layout.header_flag;
+        entry.record_size = layout.record_size;
 
+        // Bytes, not records: the record size of a keyed file is only known
+        // once its header has been read.
         platform::FileHandle in;
-        Result r = sys.open_file(path, platform::OpenMode::read_only, spec.record_size, in);
-        if (r == code::file_not_found && !spec.required_flag) {
+        Result r = sys.open_file(path, platform::OpenMode::read_only, 1, in);
+        if (r == code::file_not_found && !layout.required_flag) {
             percent_units += 1;
             continue;
         }
@@ -121,19 +124,33 @@ MakeResult make_backup_set(platform::System& sys, std::string_view data_folder_p
                 return fail(m, r, text("Pflichtdatei ") + path + text(" fehlt (Fehler ") + num(r) + ")");
             return fail(m, r, text("Datei ") + path + text(" kann nicht geöffnet werden (Fehler ") + num(r) + ")");
         }
-        std::int64_t records = 0;
-        r = sys.file_size(in, records);
-        BlockPacker packer(spec.record_size, spec.header_flag != 0, emit);
-        // Partial trailing bytes are no whole record and are not saved.
-        const std::uint32_t per_read = std::max<std::uint32_t>(1, 256 * 1024 / spec.record_size);
-        chunk.resize(std::size_t{per_read} * spec.record_size);
-        std::int64_t left = records;
-        while (r == code::ok && left > 0) {
-            const std::uint32_t want = static_cast<std::uint32_t>(std::min<std::int64_t>(left, per_read));
+        std::uint64_t bytes = 0;
+        r = sys.file_bytes(in, bytes);
+        if (r == code::ok && layout.header_flag) {
+            // A keyed file names its record size in its header. Data of an
+            // older version has other sizes than today's (participant records
+            // of 3.51 are 1283 bytes); packing them with today's size would
+            // cut records apart and lose bytes on the way back.
+            std::array<std::uint8_t, header_record_length> header{};
             std::uint32_t done = 0;
-            r = sys.read(in, chunk.data(), want, done);
-            if (r == code::ok && done != want) r = code::read_past_end;
-            for (std::uint32_t k = 0; r == code::ok && k < done; ++k) r = packer.add(chunk.data() + std::size_t{k} * spec.record_size);
+            if (bytes >= header.size() && sys.read(in, header.data(), header.size(), done) == code::ok) {
+                const std::uint16_t own = base::get_u16le(header.data() + 12);
+                if (own >= header_record_length && own <= max_record_size) entry.record_size = own;
+            }
+            r = sys.seek(in, 0);
+        }
+        const std::size_t size = entry.record_size;
+        BlockPacker packer(size, layout.header_flag != 0, emit);
+        // Partial trailing bytes are no whole record and are not saved.
+        const std::size_t per_read = std::max<std::size_t>(1, 256 * 1024 / size);
+        chunk.resize(per_read * size);
+        std::uint64_t left = bytes / size;
+        while (r == code::ok && left > 0) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, per_read));
+            std::uint32_t done = 0;
+            r = sys.read(in, chunk.data(), static_cast<std::uint32_t>(want * size), done);
+            if (r == code::ok && done != want * size) r = code::read_past_end;
+            for (std::size_t k = 0; r == code::ok && k < want; ++k) r = packer.add(chunk.data() + k * size);
             left -= want;
         }
         if (r == code::ok) r = packer.finish();

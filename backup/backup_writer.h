@@ -21,7 +21,9 @@ struct MakeResult {
 
 // Packs the 22 files of a complete set from `data_folder` (the files of
 // "\WKORVELTD\SEM", e.g. "D:\WKORVELTD\SEM") into set `number` in
-// `backup_folder`. The two files are written under temporary names and
+// `backup_folder`. A keyed file is packed with the record size its header
+// names (data of an older version has other sizes); every other file with
+// the size of the table. The two files are written under temporary names and
 // renamed when complete, the catalogue first, so a failed run leaves no
 // set behind and never a data file without its catalogue.
 MakeResult make_backup_set(platform::System& sys, std::string_view data_folder, std::string_view backup_folder,

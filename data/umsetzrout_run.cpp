@@ -179,6 +179,20 @@ void ParticipantConversion::message(std::string_view utf8_text, std::int32_t cod
     if (hooks_.plain_message) hooks_.plain_message(shown);
 }
 
+bool ParticipantConversion::old_file_intact(const base::String255& name) {
+    platform::FileHandle f;
+    if (system_.open_file(name.str(), platform::OpenMode::read_only, TParticipantRecord351::size, f) !=
+        platform::code::ok) {
+        return false;
+    }
+    std::vector<std::uint8_t> header(TParticipantRecord351::size);
+    std::uint32_t done = 0;
+    const platform::Result r = system_.read(f, header.data(), 1, done);
+    system_.close(f);
+    return r == platform::code::ok && done == 1 &&
+           base::TFileHeader::decode(header.data()).record_size == TParticipantRecord351::size;
+}
+
 bool ParticipantConversion::flush_file(const base::String255& name, std::uint32_t record_size) {
     platform::FileHandle f;
     if (system_.open_file(name.str(), platform::OpenMode::read_write, record_size, f) != platform::code::ok) {
@@ -264,7 +278,14 @@ ConversionOutcome ParticipantConversion::convert(platform::FileHandle master) {
                            engine_code::no_memory);
     }
 
+    // A working copy is the source only when "tlndat.dat" is no longer the
+    // whole old file; while that is still intact it is, whatever an earlier
+    // run left beside it.
     stats_.resumed = system_.file_exists(copy_path.str());
+    if (stats_.resumed && old_file_intact(data_path)) {
+        system_.delete_file(copy_path.str());
+        stats_.resumed = false;
+    }
     if (!stats_.resumed) {
         system_.delete_file(partial_path.str());
         if (!common::copy_file(system_, state_, base::ShortString<80>(data_path), base::ShortString<80>(partial_path))) {

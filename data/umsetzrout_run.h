@@ -5,9 +5,10 @@
 // Crash safety: the old data always survive somewhere until the master record
 // says "3.52". The working copy "htlndat.dat" appears only once complete
 // (copied under a temporary name, flushed, renamed). When it exists at the
-// start, an earlier run was cut off: it is the source, and the half-built
-// "tlndat.dat" is rebuilt from it. The new files are flushed before the master
-// record is rewritten, and the working copy is deleted only after that.
+// start and "tlndat.dat" is no longer the intact old file, an earlier run was
+// cut off during the rebuild: the copy is the source and "tlndat.dat" is built
+// again from it. The new files are flushed before the master record is
+// rewritten, and the working copy is deleted only after that.
 #pragma once
 
 #include <cstdint>
@@ -96,6 +97,8 @@ private:
     ConversionOutcome stopped(platform::FileHandle master, platform::FileHandle copy, std::int32_t code);
     void message(std::string_view utf8_text, std::int32_t code = -1);
     bool flush_file(const base::String255& name, std::uint32_t record_size);
+    // "tlndat.dat" still is a whole file of the old layout.
+    bool old_file_intact(const base::String255& name);
     bool paths_fit() const;
 
     platform::System& system_;

@@ -45,7 +45,7 @@ Tendebildfrm::Tendebildfrm(common::RunContext& ctx, SetupState& st, forms::Form*
     Image2.set_scaling(forms::Scaling::proportional);
 
     Image3.set_bounds(648, 8, 128, 73);
-    Image3.set_image({forms::ImageKind::emblem, "VALNOR", forms::colors::white, forms::colors::navy});
+    Image3.set_image({forms::ImageKind::emblem, "VS", forms::colors::white, forms::colors::navy});
     Image3.set_transparent(true);
 
     on_navy(Label7, 200, 320, 130, 18, forms::colors::white, 15, true);

@@ -230,29 +230,25 @@ int cmd_unpack(const Args& args) {
     if (!to_system(args[2], root)) return 2;
     while (root.size() > 3 && root.back() == '\\') root.pop_back();
 
-    // Refuse before any folder is made, so a damaged set leaves nothing behind.
+    // A refused set must not even leave the folders behind.
     std::vector<backup::SetFault> faults;
     backup::ReadResult r = reader.check(faults);
-    if (r.ok())
-        for (const auto& f : faults)
-            if (f.refuses) {
-                r = {backup::ReadOutcome::damaged, code::ok, f.entry, f.message};
-                break;
-            }
-    if (r.ok()) {
+    const bool refused = std::any_of(faults.begin(), faults.end(), [](const auto& f) { return f.refuses; });
+    if (r.ok() && !refused) {
         std::string sem(backup::data_folder);
         sem.pop_back();
         if (Result m = make_folders(*sys, root + sem); m != code::ok) {
             err("korvelt-tool: Ordner " + u8(root + sem) + " kann nicht angelegt werden (Fehler " + std::to_string(m) + ")\n");
             return 1;
         }
-        struct Show : backup::UnpackObserver {
-            void end_file(std::size_t, const base::TBackupCatalogueEntry& e, std::uint32_t records) override {
-                out("  " + u8(e.path.str()) + ": " + std::to_string(records) + " Sätze\n");
-            }
-        } show;
-        r = reader.unpack(root, &show);
     }
+    struct Show : backup::UnpackObserver {
+        void end_file(std::size_t, const base::TBackupCatalogueEntry& e, std::uint32_t records) override {
+            out("  " + u8(e.path.str()) + ": " + std::to_string(records) + " Sätze\n");
+        }
+    } show;
+    // A refused set comes back as damaged with its first reason.
+    if (r.ok()) r = reader.unpack(root, &show);
     if (!r.ok()) {
         err("korvelt-tool: " + u8(r.message) + "\n");
         return 1;

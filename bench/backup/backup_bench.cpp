@@ -57,10 +57,10 @@ std::unique_ptr<platform::posix::PosixSystem> system_on(const fs::path& root) {
 // the same file layer the backup uses.
 bool plain_copy(platform::System& sys, const std::string& from, const std::string& to) {
     std::vector<std::uint8_t> buf(64 * 1024);
-    for (const auto& spec : backup::complete_set) {
+    for (const auto& layout : backup::complete_set) {
         platform::FileHandle in, out;
-        if (sys.open_file(from + "\\" + std::string(spec.name), platform::OpenMode::read_only, 1, in) != 0) return false;
-        if (sys.create_file(to + "\\" + std::string(spec.name), 1, out) != 0) return false;
+        if (sys.open_file(from + "\\" + std::string(layout.name), platform::OpenMode::read_only, 1, in) != 0) return false;
+        if (sys.create_file(to + "\\" + std::string(layout.name), 1, out) != 0) return false;
         for (;;) {
             std::uint32_t got = 0, put = 0;
             const auto r = sys.read(in, buf.data(), static_cast<std::uint32_t>(buf.size()), got);

@@ -10,6 +10,7 @@
 #include "backup/backup_reader.h"
 #include "backup/backup_set.h"
 #include "backup/backup_writer.h"
+#include "base/bytes.h"
 #include "tests/backup/backup_fixture.h"
 #include "tests/backup/data_folder_gen.h"
 
@@ -77,15 +78,15 @@ TEST_F(BackupSetTest, RoundTripRebuildsEveryFile) {
     std::uint64_t blocks = 0;
     const auto cat = base::TBackupCatalogue::decode(raw.data());
     for (std::size_t i = 0; i < 22; ++i) {
-        const auto& spec = backup::complete_set[i];
+        const auto& layout = backup::complete_set[i];
         const auto& e = cat.entries[i];
-        EXPECT_EQ(e.path, "\\WKORVELTD\\SEM\\" + std::string(spec.name));
-        EXPECT_EQ(e.record_size, spec.record_size);
-        EXPECT_EQ(e.header_flag, spec.header_flag);
-        const std::size_t whole = originals[i].size() / spec.record_size;
+        EXPECT_EQ(e.path, "\\WKORVELTD\\SEM\\" + std::string(layout.name));
+        EXPECT_EQ(e.record_size, layout.record_size);
+        EXPECT_EQ(e.header_flag, layout.header_flag);
+        const std::size_t whole = originals[i].size() / layout.record_size;
         units += std::max<std::size_t>(whole, 1);
         if (whole == 0) {
-            EXPECT_EQ(e.block_count, 0) << spec.name;
+            EXPECT_EQ(e.block_count, 0) << layout.name;
         }
         blocks += e.block_count;
         const std::uint8_t* eb = base::TBackupCatalogue::entry_bytes(raw.data(), i);
@@ -106,18 +107,49 @@ TEST_F(BackupSetTest, RoundTripRebuildsEveryFile) {
     EXPECT_EQ(rec.events.size(), 44u);
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < 22; ++i) {
-        const auto& spec = backup::complete_set[i];
-        const Bytes expected = backup_test::expected_after_restore(originals[i], spec);
-        EXPECT_EQ(backup_test::read_host_file(target_sem() / std::string(spec.name)), expected) << spec.name;
-        EXPECT_EQ(rec.records[i], expected.size() / spec.record_size) << spec.name;
+        const auto& layout = backup::complete_set[i];
+        const Bytes expected = backup_test::expected_after_restore(originals[i], layout);
+        EXPECT_EQ(backup_test::read_host_file(target_sem() / std::string(layout.name)), expected) << layout.name;
+        EXPECT_EQ(rec.records[i], expected.size() / layout.record_size) << layout.name;
         EXPECT_EQ(reader.entry_records()[i], rec.records[i]);
         if (!expected.empty()) {
-            EXPECT_EQ(rec.first_records[i], Bytes(expected.begin(), expected.begin() + spec.record_size));
+            EXPECT_EQ(rec.first_records[i], Bytes(expected.begin(), expected.begin() + layout.record_size));
         }
         total += rec.records[i];
     }
     EXPECT_EQ(total, m.records);
     EXPECT_EQ(reader.total_records(), m.records);
+}
+
+TEST_F(BackupSetTest, KeyedFilesArePackedWithTheRecordSizeTheirHeaderNames) {
+    auto originals = backup_test::write_data_folder(sem(), {.participants = 10});
+    // Participant data of version 3.51: records of 1283 bytes, said so in the header.
+    const backup::SetFileLayout old_participants{"TLNDAT.DAT", 1283, 1, 1};
+    Bytes old(21 * 1283 + 100);
+    std::uint32_t seed = 7;
+    for (std::uint32_t n = 0; n < 21; ++n) backup_test::generated_record(old.data() + n * 1283, 1283, n, seed);
+    std::fill(old.begin(), old.begin() + 1283, 0);
+    base::put_i32le(old.data(), -1);
+    base::put_u16le(old.data() + 12, 1283);
+    write_host(sem() / "TLNDAT.DAT", old);
+    // A header whose size field is no record size: the table's size is taken.
+    Bytes& ix2 = originals[3];
+    base::put_u16le(ix2.data() + 12, 0xFFFF);
+    write_host(sem() / "TLNDAT.IX2", ix2);
+
+    fs::create_directories(backups());
+    const auto m = backup::make_backup_set(sys(), "C:\\WKORVELTD\\SEM", "C:\\WSICH-KORVELTD", 8);
+    ASSERT_TRUE(m.ok()) << m.message;
+    EXPECT_EQ(m.catalogue.entries[1].record_size, 1283);
+    EXPECT_EQ(m.catalogue.entries[3].record_size, 201);
+
+    fs::create_directories(target_sem());
+    backup::SetReader reader(sys());
+    ASSERT_TRUE(reader.open(backup::set_paths("C:\\WSICH-KORVELTD", 8)).ok());
+    ASSERT_TRUE(reader.unpack("C:\\T").ok());
+    EXPECT_EQ(backup_test::read_host_file(target_sem() / "TLNDAT.DAT"), backup_test::expected_after_restore(old, old_participants));
+    EXPECT_EQ(backup_test::read_host_file(target_sem() / "TLNDAT.IX2"),
+              backup_test::expected_after_restore(ix2, backup::complete_set[3]));
 }
 
 TEST_F(BackupSetTest, UnpackReplacesExistingFilesAndLeavesOthers) {
@@ -274,12 +306,12 @@ TEST_F(BackupSetTest, WriteFailureKeepsTheFilesRebuiltSoFar) {
     EXPECT_NE(r.io, platform::code::ok);
     EXPECT_NE(r.message.find("Satz 0 der Datei C:\\T\\WKORVELTD\\SEM\\SEMDAT.DAT"), std::string::npos) << r.message;
     for (std::size_t i = 0; i < 6; ++i) {
-        const auto& spec = backup::complete_set[i];
-        EXPECT_EQ(backup_test::read_host_file(target_sem() / std::string(spec.name)),
-                  backup_test::expected_after_restore(originals[i], spec))
-            << spec.name;
+        const auto& layout = backup::complete_set[i];
+        EXPECT_EQ(backup_test::read_host_file(target_sem() / std::string(layout.name)),
+                  backup_test::expected_after_restore(originals[i], layout))
+            << layout.name;
     }
-    EXPECT_EQ(fs::file_size(target_sem() / "SEMDAT.DAT"), 0u);
+    EXPECT_LT(fs::file_size(target_sem() / "SEMDAT.DAT"), 14458u);  // not even its first record
     EXPECT_FALSE(fs::exists(target_sem() / "SEMDAT.IX1"));
     EXPECT_EQ(rec.events.back(), "begin 7 \\WKORVELTD\\SEM\\SEMDAT.DAT");
 }

@@ -62,10 +62,10 @@ TEST_F(BackupToolTest, MakeVerifyListAndUnpack) {
     r = run({"unpack", p("backups/SEM00012.001"), p("target")});
     ASSERT_EQ(r.code, 0) << r.err;
     for (std::size_t i = 0; i < backup::complete_set.size(); ++i) {
-        const auto& spec = backup::complete_set[i];
-        EXPECT_EQ(backup_test::read_host_file(root / "target" / "WKORVELTD" / "SEM" / std::string(spec.name)),
-                  backup_test::expected_after_restore(originals[i], spec))
-            << spec.name;
+        const auto& layout = backup::complete_set[i];
+        EXPECT_EQ(backup_test::read_host_file(root / "target" / "WKORVELTD" / "SEM" / std::string(layout.name)),
+                  backup_test::expected_after_restore(originals[i], layout))
+            << layout.name;
     }
 }
 

@@ -57,21 +57,24 @@ inline std::vector<std::vector<std::uint8_t>> write_data_folder(const std::files
     std::vector<std::vector<std::uint8_t>> files(backup::complete_set.size());
     std::uint32_t s = opt.seed;
     for (std::size_t i = 0; i < backup::complete_set.size(); ++i) {
-        const auto& spec = backup::complete_set[i];
+        const auto& layout = backup::complete_set[i];
         if (i == 21 && !opt.with_errtext) continue;
         const std::uint32_t count = generated_records(i, opt.participants);
         std::vector<std::uint8_t>& bytes = files[i];
-        bytes.resize(std::size_t{count} * spec.record_size);
+        bytes.resize(std::size_t{count} * layout.record_size);
         for (std::uint32_t n = 0; n < count; ++n) {
-            std::uint8_t* rec = bytes.data() + std::size_t{n} * spec.record_size;
-            generated_record(rec, spec.record_size, n, s);
-            // A header record: 14 bytes of header, then bytes a set drops.
-            if (n == 0 && spec.header_flag) {
-                for (std::size_t k = 0; k < spec.record_size; ++k) rec[k] = static_cast<std::uint8_t>(0x40 + k % 31);
+            std::uint8_t* rec = bytes.data() + std::size_t{n} * layout.record_size;
+            generated_record(rec, layout.record_size, n, s);
+            // A header record: 14 bytes of header naming the record size,
+            // then bytes a set drops.
+            if (n == 0 && layout.header_flag) {
+                for (std::size_t k = 0; k < layout.record_size; ++k) rec[k] = static_cast<std::uint8_t>(0x40 + k % 31);
+                rec[12] = static_cast<std::uint8_t>(layout.record_size);
+                rec[13] = static_cast<std::uint8_t>(layout.record_size >> 8);
             }
         }
         if (i == 14) bytes.insert(bytes.end(), {1, 2, 3, 4, 5});  // a partial trailing record
-        std::ofstream(folder / std::string(spec.name), std::ios::binary)
+        std::ofstream(folder / std::string(layout.name), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     return files;
@@ -79,9 +82,9 @@ inline std::vector<std::vector<std::uint8_t>> write_data_folder(const std::files
 
 // What a rebuild from a set gives for a file: the header record's tail
 // zeroed and a partial trailing record dropped.
-inline std::vector<std::uint8_t> expected_after_restore(const std::vector<std::uint8_t>& original, const backup::SetFileSpec& spec) {
-    std::vector<std::uint8_t> e(original.begin(), original.begin() + (original.size() / spec.record_size) * spec.record_size);
-    if (spec.header_flag && !e.empty()) std::fill(e.begin() + backup::header_record_length, e.begin() + spec.record_size, 0);
+inline std::vector<std::uint8_t> expected_after_restore(const std::vector<std::uint8_t>& original, const backup::SetFileLayout& layout) {
+    std::vector<std::uint8_t> e(original.begin(), original.begin() + (original.size() / layout.record_size) * layout.record_size);
+    if (layout.header_flag && !e.empty()) std::fill(e.begin() + backup::header_record_length, e.begin() + layout.record_size, 0);
     return e;
 }
 

@@ -254,7 +254,9 @@ TEST_F(Conversion, FailedCreatesAreReportedWithTheirPlaces) {
         EXPECT_EQ(state_.run_ok, 0);
         // The next run finishes the job.
         EXPECT_EQ(convert(), ConversionOutcome::converted) << c.pattern;
-        EXPECT_TRUE(stats_.resumed);
+        // Where "tlndat.dat" itself could not be created it is still the
+        // whole old file and the source again; otherwise the copy is.
+        EXPECT_EQ(stats_.resumed, std::string(c.pattern) != "*TLNDAT.DAT") << c.pattern;
         const Snapshot s = snapshot();
         EXPECT_TRUE(s.faults.empty());
         EXPECT_EQ(s.live_records.size(), 2u);
@@ -295,6 +297,22 @@ TEST_F(Conversion, LeftWorkingCopyIsTheSource) {
     const Snapshot s = snapshot();
     EXPECT_TRUE(s.faults.empty());
     ASSERT_EQ(s.live_records.size(), 3u);
+    EXPECT_FALSE(s.copy_left);
+}
+
+TEST_F(Conversion, PartialCopyBesideIntactOldFileIsNotTheSource) {
+    // A copy cut off half way (as a plain copy under the final name would
+    // leave it) must not replace the intact old file as the source.
+    write_master("3.51");
+    const std::vector<TParticipantRecord351> recs = {old_record("1", "A"), old_record("2", "B"), old_record("3", "C")};
+    const Bytes whole = keyed_file(recs);
+    write("tlndat.dat", whole);
+    write("htlndat.dat", Bytes(whole.begin(), whole.begin() + 2 * 1283));
+    EXPECT_EQ(convert(), ConversionOutcome::converted);
+    EXPECT_FALSE(stats_.resumed);
+    const Snapshot s = snapshot();
+    EXPECT_TRUE(s.faults.empty());
+    EXPECT_EQ(s.live_records.size(), 3u);
     EXPECT_FALSE(s.copy_left);
 }
 

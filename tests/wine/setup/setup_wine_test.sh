@@ -83,7 +83,7 @@ map_drive() {
   ln -sfn "$2" "$WINEPREFIX/dosdevices/$1:"
 }
 
-setup_title="Installationsprogramm f.r KORVELT"
+setup_title="^Installationsprogramm"
 
 case "$case_name" in
   setup-esc)
@@ -117,12 +117,20 @@ case "$case_name" in
     map_drive p "$tmp/p"
     map_drive r "$tmp/r"
     start "$tmp/out" "$GALLERY_EXE" setup
-    # The chooser has no title; find it as the only visible window of the gallery besides none.
-    sleep 6
-    shot chooser
-    id=$(xdotool search --onlyvisible --name "^$" 2>/dev/null | tail -1)
+    wait_window "$setup_title" >/dev/null || fail "setup window did not show"
+    # The chooser has no title: the visible untitled window of its size.
+    id=
+    for _ in $(seq 100); do
+      for w in $(xdotool search --onlyvisible --name "^$" 2>/dev/null); do
+        xdotool getwindowgeometry "$w" 2>/dev/null | grep -q "Geometry: 416x315" && id=$w
+      done
+      [ -n "$id" ] && break
+      sleep 0.2
+    done
     [ -n "$id" ] || fail "chooser not found"
-    keys "$id" Down Tab Return   # second drive, then the close button
+    shot chooser
+    keys "$id" Down Down Tab Return   # the second drive, then the close button
+    sleep 1
     id=$(wait_window "$setup_title") || fail "setup window did not follow the chooser"
     shot setup-after-chooser
     keys "$id" Escape

@@ -1,0 +1,134 @@
+// korvelt-tool sample and data on host folders: exit codes and what they print.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/commands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<char>;
+
+class DataTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/korvelt-tool-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    // Runs one command; its exit code, and what it printed in `out`.
+    int run(int (*cmd)(const tools::Args&), const tools::Args& args) {
+        ::testing::internal::CaptureStdout();
+        const int rc = cmd(args);
+        out = ::testing::internal::GetCapturedStdout();
+        return rc;
+    }
+    static Bytes bytes(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string dir(const std::string& name) const { return root_ + "/" + name; }
+
+    std::string root_;
+    std::string out;
+};
+
+TEST_F(DataTool, SampleConvertCheck) {
+    const std::string d = dir("Daten Ä");  // a blank and an umlaut in the path
+    ASSERT_EQ(run(tools::cmd_sample, {d, "--participants", "300", "--seed", "5"}), 0);
+    EXPECT_EQ(run(tools::cmd_data, {"check", d}), 1);  // old layout, no index files
+    ASSERT_EQ(run(tools::cmd_data, {"convert", d}), 0);
+    EXPECT_NE(out.find("Umgesetzt auf Version 3.52"), std::string::npos) << out;
+    EXPECT_NE(out.find("300 übernommen"), std::string::npos) << out;
+    EXPECT_EQ(run(tools::cmd_data, {"check", d}), 0) << out;
+    EXPECT_NE(out.find("Keine Fehler gefunden"), std::string::npos) << out;
+    EXPECT_EQ(run(tools::cmd_data, {"convert", d}), 0);
+    EXPECT_NE(out.find("bereits die Version 3.52"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(d + "/htlndat.dat"));
+}
+
+TEST_F(DataTool, SampleIsDeterministicPerSeed) {
+    for (const char* version : {"3.51", "3.52"}) {
+        ASSERT_EQ(run(tools::cmd_sample, {dir("a"), "--participants", "200", "--seed", "3", "--version", version}), 0);
+        ASSERT_EQ(run(tools::cmd_sample, {dir("b"), "--participants", "200", "--seed", "3", "--version", version}), 0);
+        ASSERT_EQ(run(tools::cmd_sample, {dir("c"), "--participants", "200", "--seed", "4", "--version", version}), 0);
+        EXPECT_EQ(bytes(dir("a") + "/tlndat.dat"), bytes(dir("b") + "/tlndat.dat")) << version;
+        EXPECT_NE(bytes(dir("a") + "/tlndat.dat"), bytes(dir("c") + "/tlndat.dat")) << version;
+    }
+    // The 3.52 sample comes with its index files, consistent with the data.
+    EXPECT_EQ(run(tools::cmd_data, {"check", dir("a")}), 0) << out;
+    EXPECT_EQ(bytes(dir("a") + "/tlndat.ix3"), bytes(dir("b") + "/tlndat.ix3"));
+}
+
+TEST_F(DataTool, CheckReportsDamage) {
+    const std::string d = dir("x");
+    ASSERT_EQ(run(tools::cmd_sample, {d, "--participants", "100", "--version", "3.52"}), 0);
+    {
+        // Item count of page 1 of index 3 far above 14.
+        std::fstream f(d + "/tlndat.ix3", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(593);
+        f.put(static_cast<char>(250));
+    }
+    EXPECT_EQ(run(tools::cmd_data, {"check", d}), 1);
+    EXPECT_NE(out.find("FEHLER tlndat.ix3: Seite 1 nennt 250 Einträge"), std::string::npos) << out;
+}
+
+TEST_F(DataTool, ConvertRefusesTooOldData) {
+    const std::string d = dir("alt");
+    ASSERT_EQ(run(tools::cmd_sample, {d, "--participants", "10"}), 0);
+    {
+        std::fstream f(d + "/stamm.dat", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(102);
+        f.write("\x04" "3.40", 5);
+    }
+    const Bytes before = bytes(d + "/tlndat.dat");
+    EXPECT_EQ(run(tools::cmd_data, {"convert", d}), 1);
+    EXPECT_NE(out.find("UPDATE auf Version 3.51 fehlt"), std::string::npos) << out;
+    EXPECT_EQ(bytes(d + "/tlndat.dat"), before);
+}
+
+TEST_F(DataTool, DumpKnowsEachFile) {
+    const std::string d = dir("d");
+    ASSERT_EQ(run(tools::cmd_sample, {d, "--participants", "40", "--version", "3.52", "--seed", "8"}), 0);
+    struct Case {
+        const char* file;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"stamm.dat", "Datenversion      \"3.52\""},
+        {"tlndat.dat", "Teilnehmerdatei, Version 3.52"},
+        {"tlndat.ix1", "Indexdatei, Schlüssellänge 25"},
+        {"tlndat.ix3", "Schlüssel in Reihenfolge:"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(tools::cmd_data, {"dump", d + "/" + c.file}), 0) << c.file;
+        EXPECT_NE(out.find(c.expected), std::string::npos) << c.file << "\n" << out.substr(0, 400);
+    }
+    // Names come out as UTF-8.
+    EXPECT_EQ(run(tools::cmd_data, {"dump", d + "/tlndat.dat"}), 0);
+    EXPECT_TRUE(out.find("ü") != std::string::npos || out.find("ö") != std::string::npos);
+    std::ofstream(d + "/fremd.bin") << "keine Datei dieses Programms";
+    EXPECT_EQ(run(tools::cmd_data, {"dump", d + "/fremd.bin"}), 1);
+    EXPECT_EQ(run(tools::cmd_data, {"dump", d + "/fehlt.dat"}), 1);
+}
+
+TEST_F(DataTool, WrongUsage) {
+    const std::vector<tools::Args> data_calls = {{}, {"convert"}, {"verify", dir("x")}, {"check", "a", "b"}};
+    for (const auto& a : data_calls) EXPECT_EQ(run(tools::cmd_data, a), 2);
+    const std::vector<tools::Args> sample_calls = {
+        {dir("s")}, {dir("s"), "--participants", "zehn"}, {dir("s"), "--participants", "5", "--version", "3.40"}};
+    for (const auto& a : sample_calls) EXPECT_EQ(run(tools::cmd_sample, a), 2);
+    EXPECT_EQ(run(tools::cmd_data, {"check", dir("fehlt")}), 1);
+}
+
+}  // namespace
