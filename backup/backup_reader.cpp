@@ -207,7 +207,7 @@ ReadResult SetReader::check(std::vector<SetFault>& faults) {
         fault(FaultKind::data_extra, false, 0, 0,
               damaged(text("Datendatei hat ") + num(data_bytes_ - needed_bytes) + text(" Bytes nach dem letzten Block des Katalogs")));
 
-    std::vector<std::uint8_t> block(block_size);
+    TSetBlock block;
     std::uint64_t next = 0;
     entry_records_.assign(entries, 0);
     for (std::size_t i = 0; i < entries; ++i) {
@@ -224,7 +224,7 @@ ReadResult SetReader::check(std::vector<SetFault>& faults) {
                 fault(FaultKind::data_short, true, i + 1, b, r.message + where(path, b));
                 continue;
             }
-            const BlockCheck c = unpack_block(std::span<const std::uint8_t, block_size>(block.data(), block_size), e.record_size, nullptr);
+            const BlockCheck c = unpack_block(block, e.record_size, nullptr);
             switch (c.fault) {
                 case BlockFault::none:
                     entry_records_[i] += c.count;
@@ -272,7 +272,7 @@ ReadResult SetReader::unpack_entry(std::size_t index, const std::string& target,
     if (observer) observer->begin_file(index, e);
 
     record.assign(e.record_size, 0);
-    std::vector<std::uint8_t> block(block_size);
+    TSetBlock block;
     std::uint32_t written = 0;
     ReadResult result;
     for (std::uint32_t b = 1; b <= e.block_count && result.ok(); ++b) {
@@ -283,7 +283,7 @@ ReadResult SetReader::unpack_entry(std::size_t index, const std::string& target,
             break;
         }
         const BlockCheck c = unpack_block(
-            std::span<const std::uint8_t, block_size>(block.data(), block_size), e.record_size,
+            block, e.record_size,
             [&](const std::uint8_t* stored, std::uint16_t length) {
                 std::memcpy(record.data(), stored, length);
                 std::memset(record.data() + length, 0, record.size() - length);

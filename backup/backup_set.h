@@ -28,6 +28,10 @@ inline constexpr std::size_t block_size = 16384;
 inline constexpr std::size_t max_record_size = block_size - 2 - 2 - 1;
 static_assert(max_record_size == 16379);
 inline constexpr std::size_t header_record_length = 14;
+
+// One block of a set's data file: the record count c (big-endian), c stored
+// records (each a big-endian length L and L bytes), filler up to the end.
+using TSetBlock = std::array<std::uint8_t, block_size>;
 inline constexpr std::size_t min_stored_length = 3;
 
 // "SEM" + the number in five digits (0..99999); empty for other numbers.
@@ -70,7 +74,7 @@ private:
     std::size_t record_size_;
     bool header_flag_;
     Emit emit_;
-    std::array<std::uint8_t, block_size> block_{};
+    TSetBlock block_{};
     std::size_t used_ = 2;
     std::uint16_t count_ = 0;
     std::uint32_t blocks_ = 0;

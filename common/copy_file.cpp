@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+
+#include "platform/win_path.h"
 
 namespace common {
 
@@ -26,6 +29,18 @@ bool copy_file(platform::System& system, RunState& state, const base::ShortStrin
     if (r != platform::code::ok) {
         system.close(in);
         state.io_status = r;
+        return false;
+    }
+
+    // Creating the target empties it; when it is the source itself (a setup
+    // started from the installed folder) Windows refuses with "in use", and
+    // so must every system, or the file is lost.
+    std::string cwd;
+    system.get_current_directory(cwd);
+    const std::string from = platform::winpath::canonical(source.view(), cwd);
+    if (!from.empty() && from == platform::winpath::canonical(target.view(), cwd)) {
+        system.close(in);
+        state.io_status = platform::code::sharing_violation;
         return false;
     }
 

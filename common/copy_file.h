@@ -12,8 +12,9 @@ namespace common {
 // paths; true only when the whole file arrived. Needs the source's size plus
 // 4096 bytes free on the current drive, else creates nothing. On a failure
 // after the target was created, the partial target is deleted, so a half
-// copy never looks whole. io_status keeps the failing code (112 when the
-// space is short); 0 after a whole copy. Never reports to the user.
+// copy never looks whole; a copy onto the source itself is refused (32)
+// before anything is emptied. io_status keeps the failing code (112 when
+// the space is short); 0 after a whole copy. Never reports to the user.
 bool copy_file(platform::System& system, RunState& state, const base::ShortString<80>& source,
                const base::ShortString<80>& target);
 

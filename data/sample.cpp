@@ -1,6 +1,7 @@
 #include "data/sample.h"
 
 #include <array>
+#include <cstdio>
 #include <vector>
 
 #include "base/records/file_header.h"
@@ -101,6 +102,14 @@ void fill_participant(Layout& rec, Random& rnd, std::int64_t number, const std::
     rec.data()[Layout::off_tail_value2] = static_cast<std::uint8_t>(rnd.below(3));
     rec.data()[Layout::off_tail_value3] = static_cast<std::uint8_t>(rnd.below(5));
     rec.set_text(Layout::off_tail_text, base::ShortString<10>(digits(rnd, 2) + "." + digits(rnd, 2) + ".20" + digits(rnd, 2)));
+    if constexpr (Layout::size == base::TParticipantRecord351::size) {
+        // What the old layout holds beyond the fields that move on.
+        base::put_u32le(rec.data() + base::off351_dropped, static_cast<std::uint32_t>(rnd.next()));
+        for (std::size_t i = Layout::off_rest; i < Layout::size; i += 8) {
+            const std::uint64_t v = rnd.next();
+            for (std::size_t b = 0; b < 8 && i + b < Layout::size; ++b) rec.data()[i + b] = static_cast<std::uint8_t>(v >> (8 * b));
+        }
+    }
 }
 
 std::string path_of(std::string_view folder, std::string_view name) {
@@ -152,8 +161,16 @@ bool write_participants(platform::System& system, std::string_view folder, const
         if (!numbers.empty() && rnd.percent(options.equal_ix2_percent)) {
             ix2 = numbers[rnd.below(static_cast<std::uint32_t>(numbers.size()))];
         } else {
-            ix2 = std::to_string(10000 + (person * 7919 + 13) % 90000);
-            if (person >= 90000) ix2 = "X" + std::to_string(person % 10000);
+            // 90000 five-digit numbers, then a letter and four digits.
+            if (person < 90000) {
+                ix2 = std::to_string(10000 + (person * 7919 + 13) % 90000);
+            } else {
+                const std::int64_t beyond = person - 90000;
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "%c%04d", static_cast<char>('A' + (beyond / 10000) % 26),
+                              static_cast<int>(beyond % 10000));
+                ix2 = buf;
+            }
             numbers.push_back(ix2);
         }
         ++person;

@@ -3,6 +3,12 @@
 // (key, data record number) pairs. Index pages pass through one cache of 10
 // pages shared by all open index files; a changed page reaches its file only
 // when its slot is reused or its index is closed.
+//
+// Page numbers are 32-bit everywhere, so an index file is not limited to
+// 32767 pages. Without its buffers (a failed init_engine_memory) the engine
+// touches no file: every call answers 1005. A record size outside 14..1529 or
+// a key length above 33 is reported and leaves the new file empty and closed;
+// later calls on that handle answer 103 and write nothing.
 #pragma once
 
 #include <array>

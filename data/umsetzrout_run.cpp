@@ -143,11 +143,11 @@ void ParticipantConversion::add_participant(std::int32_t record_place, std::int3
     engine_.add_rec(participant_file_, participant_ref, participant_record.data(), record_place);
 
     IndexKey key(participant_record.ix1_field());
-    engine_.add_key(index_files_[0], participant_ref, key, 0);
+    engine_.add_key(index_files_[0], participant_ref, key, place1);
     if (engine_.engine_ok == 0) engine_.report_engine_failure(place1);
 
     key = IndexKey(participant_record.ix2_field());
-    engine_.add_key(index_files_[1], participant_ref, key, 0);
+    engine_.add_key(index_files_[1], participant_ref, key, place2);
     if (engine_.engine_ok == 0) {
         ++stats_.refused_ix2;
         engine_.report_engine_failure(place2);
@@ -155,12 +155,12 @@ void ParticipantConversion::add_participant(std::int32_t record_place, std::int3
 
     key3_text = build_key3(participant_record);
     key = IndexKey(key3_text);
-    engine_.add_key(index_files_[2], participant_ref, key, 0);
+    engine_.add_key(index_files_[2], participant_ref, key, place3);
     if (engine_.engine_ok == 0) engine_.report_engine_failure(place3);
 
     key4_text = build_key4(participant_record);
     key = IndexKey(key4_text);
-    engine_.add_key(index_files_[3], participant_ref, key, 0);
+    engine_.add_key(index_files_[3], participant_ref, key, place4);
     if (engine_.engine_ok == 0) engine_.report_engine_failure(place4);
 }
 

@@ -134,6 +134,10 @@ int cmd_make(const Args& args) {
     out("Sicherung " + backup::set_name(m.number) + " geschrieben: " + std::to_string(m.catalogue.count) + " Dateien, " +
         std::to_string(m.records) + " Sätze, " + std::to_string(m.catalogue.records_per_percent) + " Sätze je Prozent\n");
     out("  " + u8(paths.data) + "\n  " + u8(paths.catalogue) + "\n");
+    for (std::size_t i = 0; i < backup::complete_set.size(); ++i)
+        if (m.catalogue.entries[i].record_size != backup::complete_set[i].record_size)
+            out("  " + std::string(backup::complete_set[i].name) + ": Satzgröße " + std::to_string(m.catalogue.entries[i].record_size) +
+                " laut Kopfsatz (aktuelle Datenversion: " + std::to_string(backup::complete_set[i].record_size) + ")\n");
     return 0;
 }
 

@@ -162,17 +162,18 @@ int main(int argc, char** argv) {
         const fs::path folder = c / "WKORVELTD" / "SEM";
         const fs::path pristine = root / (std::to_string(n) + "-pristine");
         fs::create_directories(folder);
-        {
+        // In a child too, so that this process stays small and the children
+        // forked from it measure only their own memory.
+        const Step made = in_child([&](std::uint64_t&) {
             auto sys = system_on(c);
             data::SampleOptions o;
             o.participants = n;
             o.seed = 2026;
             std::string error;
-            if (!data::write_sample(*sys, sem, o, error)) {
-                std::fprintf(stderr, "%s\n", error.c_str());
-                return 1;
-            }
-        }
+            if (!data::write_sample(*sys, sem, o, error)) std::fprintf(stderr, "%s\n", error.c_str());
+            return error.empty();
+        });
+        if (!made.ok) return 1;
         fs::copy(folder, pristine);
 
         const Step copy = in_child([&](std::uint64_t& ops) {
@@ -194,12 +195,11 @@ int main(int argc, char** argv) {
             ops = counting.file_ops();
             return ok;
         });
-        bool clean = false;
-        {
-            auto sys = system_on(c);
-            const data::CheckResult r = data::check_participant_files(*sys, sem);
-            clean = r.clean() && r.live_records == n;
-        }
+        const bool clean = in_child([&](std::uint64_t&) {
+                               auto sys = system_on(c);
+                               const data::CheckResult r = data::check_participant_files(*sys, sem);
+                               return r.clean() && r.live_records == n;
+                           }).ok;
         restore(pristine, folder);
         const Step sqlite = in_child([&](std::uint64_t& statements) { return sqlite_build(folder, statements); });
 

@@ -243,6 +243,15 @@ LRESULT CALLBACK form_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             break;
         case WM_ACTIVATE:
             if (LOWORD(wp) != WA_INACTIVE) {
+                // While a modal window is open, activating a window below it
+                // (a click, or the X server's focus) hands the activation on.
+                Form* top = g_backend->app().active_form();
+                if (top && top != f && top->peer) {
+                    HWND th = hwnd_of(top->peer);
+                    SetWindowPos(th, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+                    SetActiveWindow(th);
+                    return 0;
+                }
                 Control* c = f->active_control();
                 if (c && c->peer && c->can_focus()) SetFocus(hwnd_of(c->peer));
                 else SetFocus(h);
@@ -543,8 +552,11 @@ void Win32Backend::show_form(Form& f, bool modal) {
     }
     place_form(f);
     ShowWindow(h, f.window_state() == WindowState::maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    // On top of its owner and active, also when a key of the owner opened it.
+    SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(h);
-    UpdateWindow(h);
+    SetActiveWindow(h);
+    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     focus_changed(f, f.active_control());
 }
 

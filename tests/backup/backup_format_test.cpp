@@ -11,7 +11,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Block = std::array<std::uint8_t, backup::block_size>;
+using Block = backup::TSetBlock;
 
 struct Packed {
     std::vector<Block> blocks;

@@ -121,6 +121,18 @@ TEST_F(CopyFile, MissingSourceOrTargetFolderFails) {
     EXPECT_TRUE(sys_->open.empty());
 }
 
+TEST_F(CopyFile, CopyOntoItselfIsRefusedAndLosesNothing) {
+    fs::create_directory(root_ + "/WKORVELTD");
+    const std::string content = pattern(5000);
+    put("WKORVELTD/KORVELT-Handbuch.pdf", content);
+    // The setup folder is the installed folder: source and target are one file.
+    EXPECT_FALSE(common::copy_file(*sys_, state, "C:\\WKORVELTD\\KORVELT-Handbuch.pdf",
+                                   "\\wkorveltd\\.\\korvelt-handbuch.PDF"));
+    EXPECT_EQ(state.io_status, platform::code::sharing_violation);
+    EXPECT_EQ(get("WKORVELTD/KORVELT-Handbuch.pdf"), content);
+    EXPECT_TRUE(sys_->open.empty());
+}
+
 TEST_F(CopyFile, PathsAreCutTo80Characters) {
     // 80 characters name the file; whatever follows is cut off.
     const std::string src_name(77, 's');

@@ -1,7 +1,7 @@
-# korvelt-tool.exe under Wine: asked for help, given no area or an unknown
-# one, it shows its usage text and ends with exit code 2.
+# korvelt-tool.exe under Wine: asked for help or given an unknown area,
+# it shows its usage text and ends with exit code 2.
 # -DWINE_RUN=... -DTOOL=...
-foreach(args "--help" "" "nosuch")
+foreach(args "--help" "nosuch")
   separate_arguments(argv UNIX_COMMAND "${args}")
   execute_process(COMMAND "${WINE_RUN}" "${TOOL}" ${argv}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/cp1252.h"
+#include "common/copy_file.h"
 #include "platform/win32/win32_system.h"
 
 namespace {
@@ -54,6 +55,7 @@ protected:
         RemoveDirectoryW(folder_.c_str());
     }
     std::string in(const std::string& name) const { return cp_folder_ + "\\" + name; }
+    base::ShortString<80> in80(const std::string& name) const { return base::ShortString<80>(in(name)); }
 
     platform::win32::Win32System sys_;
     std::wstring folder_;
@@ -143,6 +145,38 @@ TEST_F(Win32Files, ReadOnlyFilesRefuseWritersEvenForTheSuperUser) {
     EXPECT_EQ(sys_.rename_file(in("new.dat"), in("ro.dat")), code::access_denied);
     EXPECT_TRUE(sys_.file_exists(in("new.dat")));
     SetFileAttributesW(ro.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Win32Files, CopyFileOnTheRealSystem) {
+    std::string content(10000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 + 7);
+    platform::FileHandle f;
+    ASSERT_EQ(sys_.create_file(in("src.dat"), 1, f), code::ok);
+    std::uint32_t done = 0;
+    ASSERT_EQ(sys_.write(f, content.data(), static_cast<std::uint32_t>(content.size()), done), code::ok);
+    sys_.close(f);
+    common::RunState state;
+
+    ASSERT_TRUE(common::copy_file(sys_, state, in80("src.dat"), in80("dst.dat")));
+    EXPECT_EQ(state.io_status, code::ok);
+    ASSERT_EQ(sys_.open_file(in("dst.dat"), platform::OpenMode::read_only, 1, f), code::ok);
+    std::string back(content.size() + 10, '\0');
+    EXPECT_EQ(sys_.read(f, back.data(), static_cast<std::uint32_t>(back.size()), done), code::read_past_end);
+    sys_.close(f);
+    back.resize(done);
+    EXPECT_EQ(back, content);
+
+    EXPECT_FALSE(common::copy_file(sys_, state, in80("none.dat"), in80("dst2.dat")));
+    EXPECT_EQ(state.io_status, code::file_not_found);
+    EXPECT_FALSE(sys_.file_exists(in("dst2.dat")));
+    // Onto itself: refused before the file is emptied.
+    EXPECT_FALSE(common::copy_file(sys_, state, in80("src.dat"), in80("SRC.DAT")));
+    EXPECT_EQ(state.io_status, code::sharing_violation);
+    ASSERT_EQ(sys_.open_file(in("src.dat"), platform::OpenMode::read_only, 1, f), code::ok);
+    std::uint64_t bytes = 0;
+    sys_.file_bytes(f, bytes);
+    sys_.close(f);
+    EXPECT_EQ(bytes, content.size());
 }
 
 }  // namespace
