@@ -106,10 +106,10 @@ public:
     const std::vector<std::uint32_t>& entry_records() const { return entry_records_; }
     std::uint64_t total_records() const;
 
-    // Checks the set (unless check() has just done so), then writes every file of the catalogue at
-    // target_root + its path ("D:" or a folder standing for a drive root),
-    // replacing a file of that name, one record per write. A refused set
-    // writes nothing. The folder of the files must exist.
+    // Checks the set (unless check() has just done so), then writes every
+    // file of the catalogue at target_root + its path ("D:" or a folder
+    // standing for a drive root), replacing a file of that name, one record
+    // per write. A refused set writes nothing. The folder must exist.
     ReadResult unpack(std::string_view target_root, UnpackObserver* observer = nullptr);
 
 private:

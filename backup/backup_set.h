@@ -28,11 +28,11 @@ inline constexpr std::size_t block_size = 16384;
 inline constexpr std::size_t max_record_size = block_size - 2 - 2 - 1;
 static_assert(max_record_size == 16379);
 inline constexpr std::size_t header_record_length = 14;
+inline constexpr std::size_t min_stored_length = 3;
 
 // One block of a set's data file: the record count c (big-endian), c stored
 // records (each a big-endian length L and L bytes), filler up to the end.
 using TSetBlock = std::array<std::uint8_t, block_size>;
-inline constexpr std::size_t min_stored_length = 3;
 
 // "SEM" + the number in five digits (0..99999); empty for other numbers.
 std::string set_name(std::int32_t number);

@@ -33,8 +33,8 @@ std::string n(std::int64_t v) { return std::to_string(v); }
 std::string shown_key(const std::string& key) { return "\"" + base::cp1252_to_utf8(key) + "\""; }
 
 // Reads a whole file of fixed-size records; false when it cannot be opened or read.
-bool read_file(platform::System& system, const std::string& path, std::uint32_t record_size,
-               std::vector<std::uint8_t>& bytes, std::string& fault) {
+bool read_file(platform::System& system, const std::string& path, std::vector<std::uint8_t>& bytes,
+               std::string& fault) {
     platform::FileHandle f;
     platform::Result r = system.open_file(path, platform::OpenMode::read_only, 1, f);
     if (r != platform::code::ok) {
@@ -54,7 +54,7 @@ bool read_file(platform::System& system, const std::string& path, std::uint32_t 
         fault = "lässt sich nicht lesen (Fehler " + n(r) + ")";
         return false;
     }
-    (void)record_size;
+    
     return true;
 }
 
@@ -100,7 +100,7 @@ void check_index(platform::System& system, std::string_view folder, std::size_t 
     auto& faults = result.faults;
     std::vector<std::uint8_t> bytes;
     std::string why;
-    if (!read_file(system, path_of(folder, name), static_cast<std::uint32_t>(rs), bytes, why)) {
+    if (!read_file(system, path_of(folder, name), bytes, why)) {
         faults.push_back(name + " " + why);
         return;
     }
@@ -118,9 +118,10 @@ void check_index(platform::System& system, std::string_view folder, std::size_t 
     shape.pages = static_cast<std::int32_t>(pages - 1);
     shape.root = header.root;
     std::vector<std::uint8_t> in_chain(static_cast<std::size_t>(pages), 0);
-    check_free_chain(name, header, pages,
-                     [&](std::int64_t p) { return base::get_i32le(bytes.data() + static_cast<std::size_t>(p) * rs); },
-                     in_chain, faults);
+    check_free_chain(
+        name, header, pages,
+        [&](std::int64_t p) { return base::get_i32le(bytes.data() + static_cast<std::size_t>(p) * rs); }, in_chain,
+        faults);
 
     std::vector<std::uint8_t> seen(static_cast<std::size_t>(data_records + 1), 0);
     std::vector<std::uint8_t> visited(static_cast<std::size_t>(pages), 0);
@@ -145,7 +146,8 @@ void check_index(platform::System& system, std::string_view folder, std::size_t 
 
         auto enter = [&](std::int32_t p, std::int32_t depth, std::int32_t parent) {
             if (p < 1 || p >= pages) {
-                faults.push_back(name + ": Seite " + n(parent) + " verweist auf Seite " + n(p) + " außerhalb der Datei");
+                faults.push_back(name + ": Seite " + n(parent) + " verweist auf Seite " + n(p) +
+                                 " außerhalb der Datei");
                 return;
             }
             if (visited[static_cast<std::size_t>(p)]) {
@@ -332,8 +334,8 @@ CheckResult check_participant_files(platform::System& system, std::string_view f
     }
     if (header.root != 0) faults.push_back(name + ": das Wurzelfeld des Kopfsatzes ist " + n(header.root) + " statt 0");
     std::vector<std::uint8_t> in_chain(static_cast<std::size_t>(records), 0);
-    check_free_chain(name, header, records, [&](std::int64_t p) { return links[static_cast<std::size_t>(p)]; },
-                     in_chain, faults);
+    check_free_chain(
+        name, header, records, [&](std::int64_t p) { return links[static_cast<std::size_t>(p)]; }, in_chain, faults);
     for (std::int64_t p = 1; p < records; ++p) {
         if (links[static_cast<std::size_t>(p)] != 0 && !in_chain[static_cast<std::size_t>(p)]) {
             faults.push_back(name + ": der gelöschte Satz " + n(p) + " fehlt in der Freikette");

@@ -39,23 +39,23 @@ private:
 };
 
 constexpr std::array<std::string_view, 32> surnames = {
-    "Müller", "Schmidt", "Schneider", "Fischer", "Weber", "Meyer", "Wagner", "Becker",
-    "Schulz", "Hoffmann", "Schäfer", "Koch", "Bauer", "Richter", "Klein", "Wolf",
-    "Schröder", "Neumann", "Schwarz", "Zimmermann", "Braun", "Krüger", "Hofmann", "Hartmann",
-    "Lange", "Schmitt", "Werner", "Krause", "Meier", "Lehmann", "Schmid", "Groß"};
-constexpr std::array<std::string_view, 8> prefixes = {"Ötztaler", "Überall", "Äbersold", "Straßburger",
-                                                      "Großkreutz", "Ölschläger", "Übelhör", "Änderle"};
+    "Müller",   "Schmidt",  "Schneider", "Fischer",    "Weber", "Meyer",   "Wagner",  "Becker",
+    "Schulz",   "Hoffmann", "Schäfer",   "Koch",       "Bauer", "Richter", "Klein",   "Wolf",
+    "Schröder", "Neumann",  "Schwarz",   "Zimmermann", "Braun", "Krüger",  "Hofmann", "Hartmann",
+    "Lange",    "Schmitt",  "Werner",    "Krause",     "Meier", "Lehmann", "Schmid",  "Groß"};
+constexpr std::array<std::string_view, 8> prefixes = {"Ötztaler",   "Überall",    "Äbersold", "Straßburger",
+                                                      "Großkreutz", "Ölschläger", "Übelhör",  "Änderle"};
 constexpr std::array<std::string_view, 24> first_names = {
-    "Jürgen", "Jörg", "Ursula", "Björn", "Hans", "Grete", "Klaus", "Sören",
-    "Ännchen", "Özlem", "Ülkü", "Käthe", "Günther", "Anna", "Peter", "Sabine",
-    "Thomas", "Monika", "Stefan", "Andrea", "Michael", "Petra", "Wolfgang", "Heiße"};
-constexpr std::array<std::string_view, 12> towns = {"München", "Köln", "Düsseldorf", "Würzburg",
-                                                    "Nürnberg", "Lübeck", "Göttingen", "Saarbrücken",
-                                                    "Berlin", "Hamburg", "Gießen", "Straßburg"};
-constexpr std::array<std::string_view, 12> town_codes = {"M", "K", "D", "WÜ", "N", "HL",
+    "Jürgen",  "Jörg",   "Ursula", "Björn",  "Hans",    "Grete", "Klaus",    "Sören",
+    "Ännchen", "Özlem",  "Ülkü",   "Käthe",  "Günther", "Anna",  "Peter",    "Sabine",
+    "Thomas",  "Monika", "Stefan", "Andrea", "Michael", "Petra", "Wolfgang", "Heiße"};
+constexpr std::array<std::string_view, 12> towns = {"München",  "Köln",    "Düsseldorf", "Würzburg",
+                                                    "Nürnberg", "Lübeck",  "Göttingen",  "Saarbrücken",
+                                                    "Berlin",   "Hamburg", "Gießen",     "Straßburg"};
+constexpr std::array<std::string_view, 12> town_codes = {"M",  "K",  "D", "WÜ", "N",  "HL",
                                                          "GÖ", "SB", "B", "HH", "GI", "ÖHR"};
-constexpr std::array<std::string_view, 10> streets = {"Hauptstraße", "Bahnhofstraße", "Schulstraße", "Gartenweg",
-                                                      "Lindenallee", "Mühlweg", "Königsplatz", "Am Brückle",
+constexpr std::array<std::string_view, 10> streets = {"Hauptstraße",  "Bahnhofstraße",    "Schulstraße", "Gartenweg",
+                                                      "Lindenallee",  "Mühlweg",          "Königsplatz", "Am Brückle",
                                                       "Ölbergstraße", "Überlinger Straße"};
 
 template <std::size_t N>
@@ -101,13 +101,15 @@ void fill_participant(Layout& rec, Random& rnd, std::int64_t number, const std::
     rec.data()[Layout::off_tail_value1] = static_cast<std::uint8_t>(rnd.below(2));
     rec.data()[Layout::off_tail_value2] = static_cast<std::uint8_t>(rnd.below(3));
     rec.data()[Layout::off_tail_value3] = static_cast<std::uint8_t>(rnd.below(5));
-    rec.set_text(Layout::off_tail_text, base::ShortString<10>(digits(rnd, 2) + "." + digits(rnd, 2) + ".20" + digits(rnd, 2)));
+    rec.set_text(Layout::off_tail_text,
+                 base::ShortString<10>(digits(rnd, 2) + "." + digits(rnd, 2) + ".20" + digits(rnd, 2)));
     if constexpr (Layout::size == base::TParticipantRecord351::size) {
         // What the old layout holds beyond the fields that move on.
         base::put_u32le(rec.data() + base::off351_dropped, static_cast<std::uint32_t>(rnd.next()));
         for (std::size_t i = Layout::off_rest; i < Layout::size; i += 8) {
             const std::uint64_t v = rnd.next();
-            for (std::size_t b = 0; b < 8 && i + b < Layout::size; ++b) rec.data()[i + b] = static_cast<std::uint8_t>(v >> (8 * b));
+            for (std::size_t b = 0; b < 8 && i + b < Layout::size; ++b)
+                rec.data()[i + b] = static_cast<std::uint8_t>(v >> (8 * b));
         }
     }
 }
@@ -136,11 +138,11 @@ bool write_records(platform::System& system, const std::string& path, std::uint3
 }
 
 template <typename Layout>
-bool write_participants(platform::System& system, std::string_view folder, const SampleOptions& options,
-                        Random& rnd, std::vector<std::int32_t>& live_numbers, std::vector<std::uint8_t>& image,
-                        std::string& error) {
+bool write_participants(platform::System& system, std::string_view folder, const SampleOptions& options, Random& rnd,
+                        std::vector<std::int32_t>& live_numbers, std::vector<std::uint8_t>& image, std::string& error) {
     const std::int64_t live = options.participants;
-    const std::int64_t deleted = live * options.deleted_percent / 100 + (live > 0 && options.deleted_percent > 0 ? 1 : 0);
+    const std::int64_t deleted =
+        live * options.deleted_percent / 100 + (live > 0 && options.deleted_percent > 0 ? 1 : 0);
     const std::int64_t total = live + deleted;
     // Which records are deleted: spread over the file.
     std::vector<std::uint8_t> is_deleted(static_cast<std::size_t>(total + 1), 0);
@@ -194,8 +196,7 @@ bool write_participants(platform::System& system, std::string_view folder, const
 
 }  // namespace
 
-bool write_sample(platform::System& system, std::string_view folder, const SampleOptions& options,
-                  std::string& error) {
+bool write_sample(platform::System& system, std::string_view folder, const SampleOptions& options, std::string& error) {
     if (options.version != "3.51" && options.version != "3.52") {
         error = "unbekannte Datenversion " + options.version + " (3.51 oder 3.52)";
         return false;
@@ -232,15 +233,15 @@ bool write_sample(platform::System& system, std::string_view folder, const Sampl
     constexpr std::array<std::uint8_t, 4> lengths = {25, 5, 33, 8};
     std::array<TIndexFile, 4> indexes;
     for (std::size_t i = 0; i < 4; ++i) {
-        engine.make_index(indexes[i], IndexKey(path_of(folder, names[i])), lengths[i], static_cast<std::int32_t>(10 + i),
-                          i != 1);
+        engine.make_index(indexes[i], IndexKey(path_of(folder, names[i])), lengths[i],
+                          static_cast<std::int32_t>(10 + i), i != 1);
     }
     base::TParticipantRecord rec;
     for (std::int32_t n : live) {
         std::memcpy(rec.data(), image.data() + static_cast<std::size_t>(n) * base::TParticipantRecord::size,
                     base::TParticipantRecord::size);
-        std::array<IndexKey, 4> keys = {IndexKey(rec.ix1_field()), IndexKey(rec.ix2_field()),
-                                        IndexKey(build_key3(rec)), IndexKey(build_key4(rec))};
+        std::array<IndexKey, 4> keys = {IndexKey(rec.ix1_field()), IndexKey(rec.ix2_field()), IndexKey(build_key3(rec)),
+                                        IndexKey(build_key4(rec))};
         for (std::size_t i = 0; i < 4; ++i) {
             std::int32_t r = n;
             engine.add_key(indexes[i], r, keys[i], 20);

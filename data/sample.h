@@ -25,7 +25,6 @@ struct SampleOptions {
 // Writes "stamm.dat" and "tlndat.dat" (for 3.52 also the four index files,
 // built by the engine) into `folder` (empty: the current directory).
 // False with a German message when a file cannot be written.
-bool write_sample(platform::System& system, std::string_view folder, const SampleOptions& options,
-                  std::string& error);
+bool write_sample(platform::System& system, std::string_view folder, const SampleOptions& options, std::string& error);
 
 }  // namespace data

@@ -1,6 +1,7 @@
 #include "data/umsetzrout_run.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -218,9 +219,10 @@ ConversionOutcome ParticipantConversion::stopped(platform::FileHandle master, pl
     if (master.valid()) system_.close(master);
     state_.run_ok = 0;
     stats_.failure_code = code;
-    message("Die Umsetzung wurde abgebrochen. Die alten Teilnehmerdaten bleiben in htlndat.dat erhalten; "
-            "bitte starten Sie das Setup erneut.",
-            code);
+    message(
+        "Die Umsetzung wurde abgebrochen. Die alten Teilnehmerdaten bleiben in htlndat.dat erhalten; "
+        "bitte starten Sie das Setup erneut.",
+        code);
     return ConversionOutcome::stopped;
 }
 
@@ -228,8 +230,8 @@ ConversionOutcome ParticipantConversion::run() {
     stats_ = ConversionStats{};
     state_.run_ok = 1;
     platform::FileHandle master;
-    state_.io_status = system_.open_file(path(master_name).str(), platform::OpenMode::read_write,
-                                         master_record_size, master);
+    state_.io_status =
+        system_.open_file(path(master_name).str(), platform::OpenMode::read_write, master_record_size, master);
     if (state_.io_status != platform::code::ok) {
         const std::int32_t code = state_.io_status;
         state_.io_status = 0;
@@ -265,7 +267,9 @@ ConversionOutcome ParticipantConversion::run() {
 
 ConversionOutcome ParticipantConversion::convert(platform::FileHandle master) {
     if (!paths_fit()) {
-        return not_started(master, "Umsetzung nicht möglich: der Pfad des Datenordners ist zu lang. Die Daten bleiben unverändert.", -1);
+        return not_started(
+            master, "Umsetzung nicht möglich: der Pfad des Datenordners ist zu lang. Die Daten bleiben unverändert.",
+            -1);
     }
     const base::String255 data_path = path(data_name);
     const base::String255 copy_path = path(copy_name);
@@ -288,7 +292,8 @@ ConversionOutcome ParticipantConversion::convert(platform::FileHandle master) {
     }
     if (!stats_.resumed) {
         system_.delete_file(partial_path.str());
-        if (!common::copy_file(system_, state_, base::ShortString<80>(data_path), base::ShortString<80>(partial_path))) {
+        if (!common::copy_file(system_, state_, base::ShortString<80>(data_path),
+                               base::ShortString<80>(partial_path))) {
             const std::int32_t code = state_.io_status;
             state_.io_status = 0;
             system_.delete_file(partial_path.str());
@@ -335,8 +340,10 @@ ConversionOutcome ParticipantConversion::convert(platform::FileHandle master) {
     std::uint32_t done = 0;
     r = system_.read(copy, block.data(), read_block, done);
     if (r != platform::code::ok && r != platform::code::read_past_end) {
-        return refuse(copy, "Umsetzung nicht möglich: die Arbeitskopie htlndat.dat lässt sich nicht lesen. "
-                                    "Die Daten bleiben unverändert.", r);
+        return refuse(copy,
+                      "Umsetzung nicht möglich: die Arbeitskopie htlndat.dat lässt sich nicht lesen. "
+                      "Die Daten bleiben unverändert.",
+                      r);
     }
     if (done > 0 && base::TFileHeader::decode(block.data()).record_size == TParticipantRecord::size) {
         return refuse(copy,
@@ -377,7 +384,8 @@ ConversionOutcome ParticipantConversion::convert(platform::FileHandle master) {
     // The new files must be on the medium before the master record says so.
     if (!flush_file(data_path, TParticipantRecord::size)) return stopped(master, copy, platform::code::short_write);
     for (std::size_t i = 0; i < index_files_.size(); ++i) {
-        if (!flush_file(path(index_names[i]), static_cast<std::uint32_t>(base::TIndexPage::record_size(index_key_lengths[i])))) {
+        if (!flush_file(path(index_names[i]),
+                        static_cast<std::uint32_t>(base::TIndexPage::record_size(index_key_lengths[i])))) {
             return stopped(master, copy, platform::code::short_write);
         }
     }

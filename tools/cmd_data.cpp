@@ -73,29 +73,29 @@ int convert(const std::string& folder) {
     const data::ConversionOutcome outcome = conversion.run();
     const data::ConversionStats& s = conversion.stats();
     switch (outcome) {
-    case data::ConversionOutcome::already_current:
-        std::printf("Die Daten haben bereits die Version %s; nichts zu tun.\n",
-                    state.master_record.data_version().utf8().c_str());
-        return 0;
-    case data::ConversionOutcome::converted:
-        std::printf("Umgesetzt auf Version 3.52%s: %lld Sätze gelesen, %lld übernommen, %lld gelöschte "
-                    "übergangen, %lld ohne Eintrag in tlndat.ix2 (Teilnehmernummer doppelt), %lld Codelisten "
-                    "auf 70 gekürzt.\n",
-                    s.resumed ? " (Fortsetzung eines abgebrochenen Laufs)" : "",
-                    static_cast<long long>(s.old_records), static_cast<long long>(s.live_records),
-                    static_cast<long long>(s.deleted_records), static_cast<long long>(s.refused_ix2),
-                    static_cast<long long>(s.codes_cut));
-        return 0;
-    case data::ConversionOutcome::too_old:
-        std::printf("Nicht umgesetzt: Datenversion '%s' ist älter als 3.51.\n",
-                    state.master_record.data_version().utf8().c_str());
-        return 1;
-    case data::ConversionOutcome::not_started:
-        std::printf("Nicht umgesetzt; die Daten sind unverändert.\n");
-        return 1;
-    case data::ConversionOutcome::stopped:
-        std::printf("Umsetzung abgebrochen; die alten Daten liegen in htlndat.dat, ein neuer Lauf setzt fort.\n");
-        return 1;
+        case data::ConversionOutcome::already_current:
+            std::printf("Die Daten haben bereits die Version %s; nichts zu tun.\n",
+                        state.master_record.data_version().utf8().c_str());
+            return 0;
+        case data::ConversionOutcome::converted:
+            std::printf(
+                "Umgesetzt auf Version 3.52%s: %lld Sätze gelesen, %lld übernommen, %lld gelöschte "
+                "übergangen, %lld ohne Eintrag in tlndat.ix2 (Teilnehmernummer doppelt), %lld Codelisten "
+                "auf 70 gekürzt.\n",
+                s.resumed ? " (Fortsetzung eines abgebrochenen Laufs)" : "", static_cast<long long>(s.old_records),
+                static_cast<long long>(s.live_records), static_cast<long long>(s.deleted_records),
+                static_cast<long long>(s.refused_ix2), static_cast<long long>(s.codes_cut));
+            return 0;
+        case data::ConversionOutcome::too_old:
+            std::printf("Nicht umgesetzt: Datenversion '%s' ist älter als 3.51.\n",
+                        state.master_record.data_version().utf8().c_str());
+            return 1;
+        case data::ConversionOutcome::not_started:
+            std::printf("Nicht umgesetzt; die Daten sind unverändert.\n");
+            return 1;
+        case data::ConversionOutcome::stopped:
+            std::printf("Umsetzung abgebrochen; die alten Daten liegen in htlndat.dat, ein neuer Lauf setzt fort.\n");
+            return 1;
     }
     return 1;
 }
@@ -163,7 +163,7 @@ void dump_participants(const std::vector<std::uint8_t>& bytes, const char* versi
         std::printf("Satz %zu: Nr \"%s\" Name \"%s\" Vorname \"%s\" Schlüssel4 \"%s\"+\"%s\"\n", n,
                     rec.ix2_field().utf8().c_str(), rec.ix1_field().utf8().c_str(), rec.ix3_field().utf8().c_str(),
                     rec.ix4_prefix().utf8().c_str(), rec.ix4_suffix().utf8().c_str());
-        const std::size_t texts[] = {pr::off_text57, pr::off_text98, pr::off_text124, pr::off_text161,
+        const std::size_t texts[] = {pr::off_text57,  pr::off_text98,  pr::off_text124, pr::off_text161,
                                      pr::off_text222, pr::off_text241, pr::off_text260, pr::off_text341,
                                      pr::off_text452, pr::off_text533};
         const std::size_t maxes[] = {30, 25, 36, 60, 18, 18, 80, 105, 80, 80};
@@ -197,8 +197,7 @@ void dump_index(const std::vector<std::uint8_t>& bytes, std::size_t k) {
         const std::size_t n = std::min<std::size_t>(page.count, base::TIndexPage::max_items);
         for (std::size_t i = 0; i < n; ++i) {
             const auto& it = page.items[i];
-            std::printf("  %2zu: \"%s\" Satz %d, rechts %d\n", i + 1, it.key.utf8().c_str(), it.record,
-                        it.right_child);
+            std::printf("  %2zu: \"%s\" Satz %d, rechts %d\n", i + 1, it.key.utf8().c_str(), it.record, it.right_child);
         }
     }
     // Keys in order: a walk that visits every page at most once.

@@ -40,8 +40,8 @@ struct TIndexPage {
         return off_items + (i - 1) * item_size(key_length);
     }
 
-    std::uint8_t count = 0;        // stored item count; above 14 only in a damaged page
-    std::int32_t left_child = 0;   // page of the keys below item 1; 0 in a leaf
+    std::uint8_t count = 0;       // stored item count; above 14 only in a damaged page
+    std::int32_t left_child = 0;  // page of the keys below item 1; 0 in a leaf
     std::array<TIndexItem, max_items> items{};
 
     // Writes all 14 items; unused ones as they are held (empty by default).

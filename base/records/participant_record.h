@@ -58,8 +58,8 @@ static_assert(off_code_count + 1 == off_codes);
 }  // namespace participant
 
 // One layout: its size, its number of codes, and where its tail lies.
-template <std::size_t Size, std::size_t Codes, std::size_t TailValue1, std::size_t TailValue2,
-          std::size_t TailValue3, std::size_t TailText, std::size_t Rest>
+template <std::size_t Size, std::size_t Codes, std::size_t TailValue1, std::size_t TailValue2, std::size_t TailValue3,
+          std::size_t TailText, std::size_t Rest>
 class ParticipantLayout {
 public:
     static constexpr std::size_t size = Size;
@@ -102,7 +102,9 @@ public:
     static constexpr std::size_t code_offset(std::size_t i) {  // i from 1
         return participant::off_codes + (i - 1) * participant::code_field_size;
     }
-    ShortString<4> code(std::size_t i) const { return i >= 1 && i <= Codes ? text<4>(code_offset(i)) : ShortString<4>{}; }
+    ShortString<4> code(std::size_t i) const {
+        return i >= 1 && i <= Codes ? text<4>(code_offset(i)) : ShortString<4>{};
+    }
     void set_code(std::size_t i, const ShortString<4>& v) {
         if (i >= 1 && i <= Codes) set_text(code_offset(i), v);
     }

@@ -86,8 +86,7 @@ bool sqlite_build(const fs::path& folder, std::uint64_t& statements) {
     auto exec = [&](const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
     bool ok = exec("CREATE TABLE tln(nr INTEGER PRIMARY KEY, rec BLOB, k1 BLOB, k2 BLOB, k3 BLOB, k4 BLOB)") &&
               exec("CREATE INDEX ix1 ON tln(k1, nr)") && exec("CREATE UNIQUE INDEX ix2 ON tln(k2)") &&
-              exec("CREATE INDEX ix3 ON tln(k3, nr)") && exec("CREATE INDEX ix4 ON tln(k4, nr)") &&
-              exec("BEGIN");
+              exec("CREATE INDEX ix3 ON tln(k3, nr)") && exec("CREATE INDEX ix4 ON tln(k4, nr)") && exec("BEGIN");
     sqlite3_stmt* insert = nullptr;
     ok = ok && sqlite3_prepare_v2(db, "INSERT INTO tln VALUES(?,?,?,?,?,?)", -1, &insert, nullptr) == SQLITE_OK;
     FILE* in = std::fopen((folder / "tlndat.dat").c_str(), "rb");
@@ -101,7 +100,8 @@ bool sqlite_build(const fs::path& folder, std::uint64_t& statements) {
     while (ok) {
         const std::size_t got = std::fread(block.data(), base::TParticipantRecord351::size, 64, in);
         for (std::size_t i = 0; i < got && ok; ++i) {
-            std::memcpy(old.data(), block.data() + i * base::TParticipantRecord351::size, base::TParticipantRecord351::size);
+            std::memcpy(old.data(), block.data() + i * base::TParticipantRecord351::size,
+                        base::TParticipantRecord351::size);
             if (header || old.free_link() != 0) {
                 header = false;
                 continue;
@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
     if (sizes.empty()) sizes = {10000, 100000};
     const fs::path root = dir / ("korvelt-conversion-bench-" + std::to_string(::getpid()));
 
-    std::printf("%-10s %-28s %10s %12s %14s %10s\n", "Teilnehmer", "Schritt", "Sekunden", "Sätze/s",
-                "Dateiop./Satz", "Spitze KB");
+    std::printf("%-10s %-28s %10s %12s %14s %10s\n", "Teilnehmer", "Schritt", "Sekunden", "Sätze/s", "Dateiop./Satz",
+                "Spitze KB");
     bool all_ok = true;
     for (const std::int64_t n : sizes) {
         const fs::path c = root / std::to_string(n);
@@ -204,11 +204,11 @@ int main(int argc, char** argv) {
         const Step sqlite = in_child([&](std::uint64_t& statements) { return sqlite_build(folder, statements); });
 
         auto row = [&](const char* what, const Step& s, bool per_record_ops) {
-            std::printf("%-10lld %-28s %10.3f %12.0f %14s %10ld%s\n", static_cast<long long>(n), what, s.seconds,
-                        static_cast<double>(n) / s.seconds,
-                        per_record_ops ? std::to_string(static_cast<double>(s.file_ops) / static_cast<double>(n)).c_str()
-                                       : "-",
-                        s.peak_kb, s.ok ? "" : "  FEHLGESCHLAGEN");
+            std::printf(
+                "%-10lld %-28s %10.3f %12.0f %14s %10ld%s\n", static_cast<long long>(n), what, s.seconds,
+                static_cast<double>(n) / s.seconds,
+                per_record_ops ? std::to_string(static_cast<double>(s.file_ops) / static_cast<double>(n)).c_str() : "-",
+                s.peak_kb, s.ok ? "" : "  FEHLGESCHLAGEN");
         };
         row("Kopie tlndat.dat", copy, true);
         row("Umsetzung 3.51 -> 3.52", conversion, true);

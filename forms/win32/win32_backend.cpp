@@ -419,8 +419,6 @@ HBRUSH Win32Backend::brush(Color c) {
 }
 
 std::pair<int, int> Win32Backend::frame_extra(BorderStyle b) const {
-    Form* main = app_ ? app_->main_form() : nullptr;
-    (void)main;
     DWORD s = WS_CAPTION | WS_CLIPCHILDREN | (b == BorderStyle::single ? WS_SYSMENU : 0);
     RECT r{0, 0, 100, 100};
     AdjustWindowRectEx(&r, s, FALSE, form_ex_style(false));
@@ -548,7 +546,7 @@ void Win32Backend::show_form(Form& f, bool modal) {
                 off.push_back(oh);
             }
         }
-        disabled_.push_back(std::move(off));
+        disabled_[&f] = std::move(off);
     }
     place_form(f);
     ShowWindow(h, f.window_state() == WindowState::maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
@@ -564,11 +562,10 @@ void Win32Backend::hide_form(Form& f, ModalResult) {
     HWND h = hwnd_of(f.peer);
     // The owner is enabled again before this window goes, so that it becomes
     // the active window instead of some other program's.
-    if (f.showing_modal() || !disabled_.empty()) {
-        if (!disabled_.empty() && app_->main_form() != &f) {
-            for (HWND o : disabled_.back()) EnableWindow(o, TRUE);
-            disabled_.pop_back();
-        }
+    if (auto it = disabled_.find(&f); it != disabled_.end()) {
+        for (HWND o : it->second)
+            if (IsWindow(o)) EnableWindow(o, TRUE);
+        disabled_.erase(it);
     }
     if (h) {
         ShowWindow(h, SW_HIDE);
@@ -579,6 +576,7 @@ void Win32Backend::hide_form(Form& f, ModalResult) {
 }
 
 void Win32Backend::form_destroyed(Form& f) {
+    disabled_.erase(&f);
     for (Control* c : f.controls())
         if (c->kind() == ControlKind::timer) update_timer(*static_cast<Timer*>(c));
     if (HWND h = hwnd_of(f.peer)) {

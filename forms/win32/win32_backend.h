@@ -66,7 +66,7 @@ private:
     std::map<UINT_PTR, Timer*> timers_;
     std::map<Timer*, UINT_PTR> timer_ids_;
     UINT_PTR next_timer_id_ = 1;
-    std::vector<std::vector<HWND>> disabled_;  // per open modal window: the windows it disabled
+    std::map<const Form*, std::vector<HWND>> disabled_;  // per open modal window: the windows it disabled
 };
 
 }  // namespace forms::win32

@@ -1,11 +1,12 @@
 // The data check finds every kind of damage and never reads outside a file.
+#include "data/check.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
 
 #include "base/records/index_page.h"
-#include "data/check.h"
 #include "data/sample.h"
 #include "tests/data/data_fixture.h"
 
@@ -30,7 +31,6 @@ protected:
     CheckResult check() { return check_participant_files(sys(), folder); }
 
 public:
-
     static std::size_t page_size(const std::string& name) {
         static const std::map<std::string, std::size_t> k = {
             {"tlndat.ix1", 25}, {"tlndat.ix2", 5}, {"tlndat.ix3", 33}, {"tlndat.ix4", 8}};
@@ -71,8 +71,8 @@ TEST_F(Check, FindsEachKindOfDamage) {
          "nennt die Satzlänge 200"},
         {"root outside", "tlndat.ix1", [](Check&, Bytes& b, auto&) { base::put_i32le(b.data() + 8, 9999); },
          "Wurzel 9999 liegt außerhalb"},
-        {"item count", "tlndat.ix3",
-         [](Check& t, Bytes& b, auto& n) { t.page_at(b, n, t.root(n))[0] = 200; }, "nennt 200 Einträge"},
+        {"item count", "tlndat.ix3", [](Check& t, Bytes& b, auto& n) { t.page_at(b, n, t.root(n))[0] = 200; },
+         "nennt 200 Einträge"},
         {"underfull page", "tlndat.ix4", [](Check& t, Bytes& b, auto& n) { t.page_at(b, n, t.leaf(n))[0] = 3; },
          "hat 3 Einträge"},
         {"keys out of order", "tlndat.ix1",
@@ -88,8 +88,8 @@ TEST_F(Check, FindsEachKindOfDamage) {
         {"child outside", "tlndat.ix1",
          [](Check& t, Bytes& b, auto& n) { base::put_i32le(t.page_at(b, n, t.root(n)) + 1, -5); },
          "außerhalb der Datei"},
-        {"key too long", "tlndat.ix3",
-         [](Check& t, Bytes& b, auto& n) { t.page_at(b, n, t.leaf(n))[5 + 8] = 255; }, "Schlüssellänge über 33"},
+        {"key too long", "tlndat.ix3", [](Check& t, Bytes& b, auto& n) { t.page_at(b, n, t.leaf(n))[5 + 8] = 255; },
+         "Schlüssellänge über 33"},
         {"file cut", "tlndat.ix4", [](Check&, Bytes& b, auto&) { b.resize(b.size() - 100); }, "kein Vielfaches"},
         {"free count", "tlndat.dat", [](Check&, Bytes& b, auto&) { base::put_i32le(b.data() + 4, 99); },
          "nennt 99 freie Sätze"},

@@ -16,9 +16,7 @@ const std::string too_old_text = "UPDATE auf Version 3.51 fehlt, bitte zuerst ei
 
 class Conversion : public ConversionTest {
 protected:
-    void write_old(const std::vector<TParticipantRecord351>& records) {
-        write("tlndat.dat", keyed_file(records));
-    }
+    void write_old(const std::vector<TParticipantRecord351>& records) { write("tlndat.dat", keyed_file(records)); }
     void expect_untouched(const Bytes& master, const Bytes& participants) {
         EXPECT_EQ(read("stamm.dat"), master);
         EXPECT_EQ(read("tlndat.dat"), participants);
@@ -57,8 +55,8 @@ TEST_F(Conversion, VersionDecidesWhetherToConvert) {
 
 TEST_F(Conversion, ConvertsLiveRecordsAndRebuildsTheIndexes) {
     write_master("3.51");
-    write_old({old_record("100", "Müller", "Jörg"), old_record("200", "Öztürk", "Ayla"),
-               old_record("300", "Groß", "Anna")});
+    write_old(
+        {old_record("100", "Müller", "Jörg"), old_record("200", "Öztürk", "Ayla"), old_record("300", "Groß", "Anna")});
     const Bytes master_before = read("stamm.dat");
     EXPECT_EQ(convert(), ConversionOutcome::converted);
     EXPECT_EQ(state_.run_ok, 1);
@@ -116,11 +114,12 @@ TEST_F(Conversion, DeletedRecordsAreDroppedAndTheRestRenumbered) {
 TEST_F(Conversion, FieldsMoveToTheirNewPlaces) {
     TParticipantRecord351 old;
     // Every byte of the old record carries a value, including the bytes that are not taken over.
-    for (std::size_t i = 4; i < TParticipantRecord351::size; ++i) old.data()[i] = static_cast<std::uint8_t>(i % 251 + 1);
-    const std::pair<std::size_t, std::string> texts[] = {
-        {4, "N1"},       {10, "Name"},    {36, "Vorname"}, {57, "t57"},  {88, "P"},    {92, "S"},
-        {98, "t98"},     {124, "t124"},   {161, "t161"},   {222, "t222"}, {241, "t241"}, {260, "t260"},
-        {341, "t341"},   {452, "t452"},   {533, "t533"},   {972, "t972"}};
+    for (std::size_t i = 4; i < TParticipantRecord351::size; ++i)
+        old.data()[i] = static_cast<std::uint8_t>(i % 251 + 1);
+    const std::pair<std::size_t, std::string> texts[] = {{4, "N1"},     {10, "Name"},  {36, "Vorname"}, {57, "t57"},
+                                                         {88, "P"},     {92, "S"},     {98, "t98"},     {124, "t124"},
+                                                         {161, "t161"}, {222, "t222"}, {241, "t241"},   {260, "t260"},
+                                                         {341, "t341"}, {452, "t452"}, {533, "t533"},   {972, "t972"}};
     for (const auto& [off, s] : texts) {
         old.data()[off] = static_cast<std::uint8_t>(s.size());
         std::memcpy(old.data() + off + 1, s.data(), s.size());
@@ -233,10 +232,8 @@ TEST_F(Conversion, FailedCreatesAreReportedWithTheirPlaces) {
     };
     const Case cases[] = {
         {"*TLNDAT.DAT", {93002, 55, 1, 0}},  // a failed data-file create shows only in engine_ok
-        {"*TLNDAT.IX1", {93003, 55, 1, 5}},
-        {"*TLNDAT.IX2", {93005, 55, 1, 5}},
-        {"*TLNDAT.IX3", {93007, 55, 1, 5}},
-        {"*TLNDAT.IX4", {93009, 55, 1, 5}},
+        {"*TLNDAT.IX1", {93003, 55, 1, 5}}, {"*TLNDAT.IX2", {93005, 55, 1, 5}},
+        {"*TLNDAT.IX3", {93007, 55, 1, 5}}, {"*TLNDAT.IX4", {93009, 55, 1, 5}},
     };
     for (const Case& c : cases) {
         stops_.clear();

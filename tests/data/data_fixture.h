@@ -98,7 +98,8 @@ protected:
         h.free_count = static_cast<std::int32_t>(deleted.size());
         if (!deleted.empty()) h.first_free = static_cast<std::int32_t>(deleted[0] + 1);
         for (std::size_t j = 0; j < deleted.size(); ++j) {
-            records[deleted[j]].set_free_link(j + 1 < deleted.size() ? static_cast<std::int32_t>(deleted[j + 1] + 1) : -1);
+            records[deleted[j]].set_free_link(j + 1 < deleted.size() ? static_cast<std::int32_t>(deleted[j + 1] + 1)
+                                                                     : -1);
         }
         Bytes out(Layout::size * (records.size() + 1), 0);
         h.encode(out.data());

@@ -1,9 +1,9 @@
 // Construction of index keys 3 and 4 and the umlaut folding behind key 3.
+#include "data/keys.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "data/keys.h"
 
 namespace {
 

@@ -53,7 +53,8 @@ TEST_F(ConversionProperty, EveryKeyIsFoundInOrder) {
             });
         }
         for (std::size_t ix = 0; ix < 4; ++ix) EXPECT_EQ(r.entries[ix], expected[ix]) << "index " << ix + 1;
-        EXPECT_EQ(static_cast<std::int64_t>(stops_.size()), c.participants - static_cast<std::int64_t>(first_number.size()));
+        EXPECT_EQ(static_cast<std::int64_t>(stops_.size()),
+                  c.participants - static_cast<std::int64_t>(first_number.size()));
     }
 }
 

@@ -1,4 +1,6 @@
 // The keyed record file engine: data files, index trees, the shared page cache.
+#include "data/tlndb.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "base/records/index_page.h"
-#include "data/tlndb.h"
 #include "tests/data/data_fixture.h"
 
 namespace data::testing {
@@ -54,9 +55,7 @@ protected:
         engine().add_key(ix, r, k, 2);
         return engine().engine_ok == 1;
     }
-    base::TFileHeader header(const std::string& name) const {
-        return base::TFileHeader::decode(read(name).data());
-    }
+    base::TFileHeader header(const std::string& name) const { return base::TFileHeader::decode(read(name).data()); }
     base::TIndexPage page(const std::string& name, std::size_t k, std::int32_t p) const {
         const Bytes b = read(name);
         const std::size_t rs = base::TIndexPage::record_size(k);
@@ -400,9 +399,9 @@ TEST(CompareKeys, OrdersAsTheIndexesDo) {
         int sign;
     };
     const Case cases[] = {
-        {"A", 5, "A", 3, true, 1},  {"A", 3, "A", 5, true, -1}, {"A", 3, "A", 5, false, 0},
-        {"AB", 1, "A", 9, true, 1}, {"a", 1, "B", 1, true, 1},  // no case folding
-        {"\xC4", 1, "Z", 1, true, 1},                                // unsigned bytes
+        {"A", 5, "A", 3, true, 1},    {"A", 3, "A", 5, true, -1}, {"A", 3, "A", 5, false, 0},
+        {"AB", 1, "A", 9, true, 1},   {"a", 1, "B", 1, true, 1},  // no case folding
+        {"\xC4", 1, "Z", 1, true, 1},                             // unsigned bytes
         {"", 1, "A", 1, false, -1},
     };
     for (const Case& c : cases) {

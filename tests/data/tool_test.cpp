@@ -89,7 +89,10 @@ TEST_F(DataTool, ConvertRefusesTooOldData) {
     {
         std::fstream f(d + "/stamm.dat", std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(102);
-        f.write("\x04" "3.40", 5);
+        f.write(
+            "\x04"
+            "3.40",
+            5);
     }
     const Bytes before = bytes(d + "/tlndat.dat");
     EXPECT_EQ(run(tools::cmd_data, {"convert", d}), 1);

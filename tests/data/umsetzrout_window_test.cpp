@@ -15,8 +15,8 @@ class ConversionWindow : public DataFolderTest {
 protected:
     void SetUp() override {
         DataFolderTest::SetUp();
-        write("tlndat.dat", keyed_file(std::vector<base::TParticipantRecord351>{old_record("1", "Müller"),
-                                                                                old_record("2", "Groß")}));
+        write("tlndat.dat",
+              keyed_file(std::vector<base::TParticipantRecord351>{old_record("1", "Müller"), old_record("2", "Groß")}));
     }
     forms::ModalResult show(common::RunContext& ctx, Session& s) {
         Tumsetzroutfrm f(ctx);
