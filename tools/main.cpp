@@ -6,6 +6,11 @@
 
 #include "tools/commands.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
 namespace {
 
 int usage() {
@@ -20,10 +25,33 @@ int usage() {
     return 2;
 }
 
+// Arguments as UTF-8 whatever the console's code page: on Windows the wide
+// command line is the only faithful source.
+std::vector<std::string> arguments(int argc, char** argv) {
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    std::vector<std::string> out;
+    int n = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n);
+    if (!wide) return out;
+    for (int i = 1; i < n; ++i) {
+        int len = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string s(len > 0 ? static_cast<std::size_t>(len - 1) : 0, '\0');
+        if (len > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, s.data(), len, nullptr, nullptr);
+        out.push_back(std::move(s));
+    }
+    LocalFree(wide);
+    return out;
+#else
+    return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = arguments(argc, argv);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") return usage();
     const std::string area = args[0];
     std::vector<std::string> rest(args.begin() + 1, args.end());
