@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "backup/set_text.h"
 #include "base/cp1252.h"
 
 namespace backup {
@@ -13,8 +14,8 @@ namespace {
 using platform::Result;
 namespace code = platform::code;
 
-std::string text(std::string_view utf8) { return base::utf8_literal(utf8); }
-std::string num(std::uint64_t v) { return std::to_string(v); }
+using detail::num;
+using detail::text;
 
 // Control characters would garble a terminal or a message window.
 std::string shown(std::string_view raw) {
@@ -36,12 +37,6 @@ bool ends_with_nocase(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && base::cp1252_upper(s.substr(s.size() - tail.size())) == base::cp1252_upper(tail);
 }
 
-std::string strip_trailing_backslash(std::string_view s) {
-    std::string r(s);
-    while (!r.empty() && r.back() == '\\') r.pop_back();
-    return r;
-}
-
 bool device_name(std::string_view name) {
     std::string base_name = base::cp1252_upper(name.substr(0, name.find('.')));
     while (!base_name.empty() && base_name.back() == ' ') base_name.pop_back();
@@ -59,7 +54,7 @@ bool device_name(std::string_view name) {
 }  // namespace
 
 SetPaths set_paths(std::string_view folder, std::int32_t number) {
-    const std::string f = strip_trailing_backslash(folder) + "\\";
+    const std::string f = detail::without_trailing_backslash(folder) + "\\";
     return {f + data_file_name(number), f + catalogue_file_name(number)};
 }
 
@@ -319,7 +314,7 @@ ReadResult SetReader::unpack(std::string_view target_root, UnpackObserver* obser
     }
     if (!verdict_.ok()) return verdict_;
 
-    const std::string root = strip_trailing_backslash(target_root);
+    const std::string root = detail::without_trailing_backslash(target_root);
     std::vector<std::uint8_t> record;
     std::uint64_t first_block = 0;
     for (std::size_t i = 0; i < catalogue_.count; ++i) {

@@ -6,8 +6,9 @@
 
 #include "backup/backup_reader.h"
 #include "backup/backup_set.h"
-#include "base/bytes.h"
+#include "backup/set_text.h"
 #include "base/cp1252.h"
+#include "base/records/file_header.h"
 
 namespace backup {
 
@@ -16,8 +17,8 @@ namespace {
 using platform::Result;
 namespace code = platform::code;
 
-std::string text(std::string_view utf8) { return base::utf8_literal(utf8); }
-std::string num(std::uint64_t v) { return std::to_string(v); }
+using detail::num;
+using detail::text;
 
 // "~" before the file name: set files in the making never start with the
 // set prefix, so a search of the backup folder cannot take them for a set.
@@ -25,12 +26,6 @@ std::string temp_name(const std::string& path) {
     const std::size_t cut = path.find_last_of("\\:");
     const std::size_t at = cut == std::string::npos ? 0 : cut + 1;
     return path.substr(0, at) + "~" + path.substr(at);
-}
-
-std::string folder_of(std::string_view folder) {
-    std::string f(folder);
-    while (!f.empty() && f.back() == '\\') f.pop_back();
-    return f + "\\";
 }
 
 // One open output file that is removed again unless it was committed.
@@ -88,7 +83,7 @@ MakeResult make_backup_set(platform::System& sys, std::string_view data_folder_p
         return fail(m, code::ok, text("Setnummer ") + std::to_string(number) + text(" ist ungültig, möglich sind 0 bis 99999"));
 
     const SetPaths paths = set_paths(backup_folder_path, number);
-    const std::string source = folder_of(data_folder_path);
+    const std::string source = detail::without_trailing_backslash(data_folder_path) + "\\";
     TempFile data(sys);
     TempFile cat(sys);
     if (Result r = data.create(temp_name(paths.data), block_size); r != code::ok)
@@ -131,11 +126,11 @@ MakeResult make_backup_set(platform::System& sys, std::string_view data_folder_p
             // older version has other sizes than today's (participant records
             // of 3.51 are 1283 bytes); packing them with today's size would
             // cut records apart and lose bytes on the way back.
-            std::array<std::uint8_t, header_record_length> header{};
+            std::array<std::uint8_t, base::TFileHeader::size> header{};
             std::uint32_t done = 0;
             if (bytes >= header.size() && sys.read(in, header.data(), header.size(), done) == code::ok) {
-                const std::uint16_t own = base::get_u16le(header.data() + 12);
-                if (own >= header_record_length && own <= max_record_size) entry.record_size = own;
+                const std::uint16_t own = base::TFileHeader::decode(header.data()).record_size;
+                if (own >= base::TFileHeader::size && own <= max_record_size) entry.record_size = own;
             }
             r = sys.seek(in, 0);
         }

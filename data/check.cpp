@@ -54,7 +54,6 @@ bool read_file(platform::System& system, const std::string& path, std::vector<st
         fault = "lässt sich nicht lesen (Fehler " + n(r) + ")";
         return false;
     }
-    
     return true;
 }
 

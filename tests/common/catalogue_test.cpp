@@ -1,5 +1,7 @@
 // Loading the catalogue file, finding texts, inserts, and the report of a
 // missing text.
+#include <random>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -125,6 +127,48 @@ TEST_F(Catalogue, RefusesFilesWithoutExactlySevenGroupsOrAboveTheIndexSize) {
     load_catalogue(ctx(), "\\WKORVELTD\\TDB");
     EXPECT_EQ(ctx().catalogue.catalogue_ok, 1);
     EXPECT_EQ(find_catalogue_record(ctx(), 'U', 100 + 4992).str(), "u");
+}
+
+TEST_F(Catalogue, DamagedFilesAreReadSafely) {
+    struct Case {
+        const char* what;
+        std::string image;
+        std::uint8_t ok;
+    };
+    const auto sound = compile_catalogue_source(k_test_catalogue);
+    const std::string good = catalogue_image(sound.records);
+    std::string long_length = good;
+    long_length[3] = static_cast<char>(255);  // E 9406 claims 255 characters
+    std::string partial = good + "E\x01";   // a record cut short at the end
+    std::string shuffled = good;              // an E record inside the U block
+    std::swap_ranges(shuffled.begin(), shuffled.begin() + 94, shuffled.end() - 94);
+    const Case cases[] = {
+        {"empty file", "", 0},
+        {"length byte above 90", long_length, 1},
+        {"partial record at the end", partial, 1},
+        {"blocks out of order", shuffled, 0},
+    };
+    for (const auto& c : cases) {
+        write_image(c.image);
+        load_catalogue(ctx(), "\\WKORVELTD\\TDB");
+        EXPECT_EQ(ctx().catalogue.catalogue_ok, c.ok) << c.what;
+    }
+    write_image(long_length);
+    load_catalogue(ctx(), "\\WKORVELTD\\TDB");
+    EXPECT_EQ(find_catalogue_record(ctx(), 'E', 9406).size(), 90u);
+
+    // Random images: loading and asking for every number never reads or
+    // writes outside the index, the groups or a record.
+    std::mt19937 rng(20240917);
+    for (int round = 0; round < 40; ++round) {
+        std::string image(rng() % (94 * 40), '\0');
+        for (auto& ch : image) ch = static_cast<char>(rng() % 4 == 0 ? "EFHIKTUZA"[rng() % 9] : rng() % 256);
+        write_image(image);
+        load_catalogue(ctx(), "\\WKORVELTD\\TDB");
+        for (char letter : std::string("EFHIKTUX")) {
+            for (std::uint16_t n : {0, 1, 9406, 65535}) EXPECT_LE(find_catalogue_record(ctx(), letter, n).size(), 90u);
+        }
+    }
 }
 
 TEST_F(Catalogue, MissingFileLeavesItsCodeAndEveryRequestEmpty) {

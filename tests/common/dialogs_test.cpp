@@ -146,6 +146,16 @@ TEST_F(Dialogs, HelpTakesTheFirstTwentyCharactersOfItsInsertAndKeepsIt) {
     EXPECT_TRUE(user().empty());
 }
 
+TEST_F(Dialogs, HelpClosesByItsCloseBoxButNotByEsc) {
+    st().help_number = 962;
+    user().esc().close();
+    show_help(ctx());
+    EXPECT_TRUE(transcript().contains("> key Esc"));
+    EXPECT_TRUE(transcript().contains("close Thilfefrm"));
+    EXPECT_TRUE(user().empty());
+    EXPECT_EQ(st().help_number, 962);
+}
+
 TEST_F(Dialogs, ErrorTextIsRedAndBoldAndConsumesOnlyTheErrorInsert) {
     st().error_insert = "X";
     st().info_insert = "bleibt";

@@ -93,6 +93,18 @@ TEST_F(Sim, ChooserIsDrivenByRadioShortForm) {
     EXPECT_THAT(r.out, HasSubstr("edit Edit1 \"E\""));
 }
 
+TEST_F(Sim, DriveThatIsNotReadyHoldsNoInstallation) {
+    std::filesystem::create_directories(root_ + "/e/WKORVELTD");
+    struct Case {
+        std::string args, field;
+    };
+    for (const Case& c : {Case{"", "E"}, Case{"--not-ready E", "C"}}) {
+        const Run r = run(c.args, "esc\n");
+        EXPECT_EQ(r.code, 0) << c.args << err();
+        EXPECT_THAT(r.out, HasSubstr("  edit Edit1 \"" + c.field + "\"\n")) << c.args;
+    }
+}
+
 TEST_F(Sim, ScriptFaultsAreToldApartFromTheProgramsExit) {
     struct Case {
         std::string args, script;
