@@ -1,7 +1,7 @@
 // korvelt-setup-sim: the setup program on a simulated Windows machine (drive
 // letters mapped to host folders) and a headless screen, driven by a script
 // of user actions. Prints a transcript of everything the user would have
-// seen and the exit code. Options and script: setup/SIM.md.
+// seen and the exit code. Options and script: README.md.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
