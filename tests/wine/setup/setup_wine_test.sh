@@ -27,7 +27,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  # What the program said, for the reader of a failed run.
+  for f in "$tmp"/out "$tmp"/out.err; do
+    [ -s "$f" ] && { echo "--- $(basename "$f"):" >&2; tail -n 20 "$f" >&2; }
+  done
+  exit 1
+}
 
 if [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 120 180); do
