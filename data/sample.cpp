@@ -1,6 +1,7 @@
 #include "data/sample.h"
 
 #include <array>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "base/short_string.h"
 #include "data/keys.h"
 #include "data/tlndb.h"
+#include "data/umsetzrout_run.h"
 
 namespace data {
 
@@ -194,6 +196,139 @@ bool write_participants(platform::System& system, std::string_view folder, const
     return write_records(system, path_of(folder, "tlndat.dat"), Layout::size, image, error);
 }
 
+// The four index files over the live records of `image`, as the conversion
+// builds them; a 3.51 record is filed under the keys its converted form has.
+template <typename Layout>
+bool write_indexes(platform::System& system, std::string_view folder, const std::vector<std::int32_t>& live,
+                   const std::vector<std::uint8_t>& image, std::string& error) {
+    std::int32_t failed_place = 0;
+    Engine engine(system, EngineHooks{[&](std::int32_t place, std::uint16_t, std::uint8_t, std::int32_t) {
+                                          if (failed_place == 0) failed_place = place;
+                                      },
+                                      {}});
+    engine.init_engine_memory(1);
+    constexpr std::array<std::string_view, 4> names = {"tlndat.ix1", "tlndat.ix2", "tlndat.ix3", "tlndat.ix4"};
+    constexpr std::array<std::uint8_t, 4> lengths = {25, 5, 33, 8};
+    std::array<TIndexFile, 4> indexes;
+    for (std::size_t i = 0; i < 4; ++i) {
+        engine.make_index(indexes[i], IndexKey(path_of(folder, names[i])), lengths[i],
+                          static_cast<std::int32_t>(10 + i), i != 1);
+    }
+    Layout stored;
+    base::TParticipantRecord rec;
+    for (std::int32_t n : live) {
+        std::memcpy(stored.data(), image.data() + static_cast<std::size_t>(n) * Layout::size, Layout::size);
+        if constexpr (Layout::size == base::TParticipantRecord::size) {
+            rec = stored;
+        } else {
+            rec.clear();
+            copy_participant(stored, rec);
+        }
+        std::array<IndexKey, 4> keys = {IndexKey(rec.ix1_field()), IndexKey(rec.ix2_field()), IndexKey(build_key3(rec)),
+                                        IndexKey(build_key4(rec))};
+        for (std::size_t i = 0; i < 4; ++i) {
+            std::int32_t r = n;
+            engine.add_key(indexes[i], r, keys[i], 20);
+        }
+    }
+    for (auto& index : indexes) engine.close_index(index, 30);
+    if (failed_place != 0 || engine.first_failure() != 0) {
+        error = "die Indexdateien lassen sich nicht schreiben (Fehler " + std::to_string(engine.first_failure()) + ")";
+        return false;
+    }
+    return true;
+}
+
+// The application's other data files, which this system only saves and
+// restores: keyed files of a few records each with empty indexes, and the
+// plain print settings.
+enum class FileKind { data, index, plain };
+struct OtherFile {
+    std::string_view name;
+    std::uint16_t record_size;
+    FileKind kind;
+};
+constexpr std::array<OtherFile, 15> other_files = {{
+    {"semdat.dat", 14458, FileKind::data},
+    {"semdat.ix1", 187, FileKind::index},
+    {"semdat.ix2", 187, FileKind::index},
+    {"semdat.ix3", 243, FileKind::index},
+    {"refdat.dat", 456, FileKind::data},
+    {"refdat.ix1", 125, FileKind::index},
+    {"refdat.ix2", 345, FileKind::index},
+    {"refdat.ix3", 425, FileKind::index},
+    {"pp.dat", 1198, FileKind::plain},
+    {"vtitdat.dat", 292, FileKind::data},
+    {"vtitdat.ix1", 135, FileKind::index},
+    {"vtitdat.ix2", 185, FileKind::index},
+    {"ortdat.dat", 378, FileKind::data},
+    {"ortdat.ix1", 135, FileKind::index},
+    {"ortdat.ix2", 395, FileKind::index},
+}};
+
+constexpr std::array<std::string_view, 8> seminar_titles = {
+    "Führung im Wandel",  "Zeitmanagement für Büroberufe", "Grundlagen der Buchführung", "Rhetorik Übungstag",
+    "Arbeitsschutz 2024", "Gesprächsführung am Telefon",   "Präsentieren mit Überzeugung", "Einführung Qualitätssicherung"};
+constexpr std::array<std::string_view, 6> title_texts = {"Dipl.-Ing.", "Dr.", "Prof. Dr.", "Dipl.-Kfm.", "M. A.", "Staatl. gepr."};
+
+// Bytes of the live data records of one keyed file: free_link 0, a short
+// number, a text, a second text; the rest of the record stays zero.
+std::vector<std::uint8_t> other_records(std::string_view name, std::size_t size, Random& rnd) {
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    if (name == "semdat.dat") {
+        for (std::size_t i = 0; i < 3; ++i) {
+            first.emplace_back(rnd.pick(seminar_titles));
+            second.emplace_back(rnd.pick(towns));
+        }
+    } else if (name == "refdat.dat") {
+        for (std::size_t i = 0; i < 5; ++i) {
+            first.emplace_back(rnd.pick(surnames));
+            second.emplace_back(rnd.pick(first_names));
+        }
+    } else if (name == "vtitdat.dat") {
+        for (std::string_view t : title_texts) {
+            first.emplace_back(t);
+            second.emplace_back();
+        }
+    } else {
+        for (std::size_t i = 0; i < towns.size(); ++i) {
+            first.emplace_back(towns[i]);
+            second.emplace_back(town_codes[i]);
+        }
+    }
+    std::vector<std::uint8_t> bytes((first.size() + 1) * size, 0);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        std::uint8_t* rec = bytes.data() + (i + 1) * size;
+        base::ShortString<5>(std::to_string(100 + i * 7 + rnd.below(7))).encode(rec + 4);
+        text<40>(first[i]).encode(rec + 10);
+        text<30>(second[i]).encode(rec + 51);
+    }
+    return bytes;
+}
+
+bool write_other_files(platform::System& system, std::string_view folder, std::uint64_t seed, std::string& error) {
+    // A stream of its own, so the participant data stay what they were.
+    Random rnd(seed ^ 0x5EED0F0E11E5ULL);
+    for (const OtherFile& f : other_files) {
+        std::vector<std::uint8_t> bytes;
+        if (f.kind == FileKind::plain) {
+            bytes.assign(f.record_size, 0);
+            text<40>("Standarddrucker").encode(bytes.data());
+            bytes[41] = static_cast<std::uint8_t>(1 + rnd.below(2));  // copies
+            bytes[42] = 9;                                            // paper: A4
+        } else {
+            if (f.kind == FileKind::data) bytes = other_records(f.name, f.record_size, rnd);
+            else bytes.assign(f.record_size, 0);  // an empty index: header only, root 0
+            base::TFileHeader header;
+            header.record_size = f.record_size;
+            header.encode(bytes.data());
+        }
+        if (!write_records(system, path_of(folder, f.name), f.record_size, bytes, error)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool write_sample(platform::System& system, std::string_view folder, const SampleOptions& options, std::string& error) {
@@ -218,41 +353,16 @@ bool write_sample(platform::System& system, std::string_view folder, const Sampl
     std::vector<std::int32_t> live;
     std::vector<std::uint8_t> image;
     if (options.version == "3.51") {
-        return write_participants<base::TParticipantRecord351>(system, folder, options, rnd, live, image, error);
-    }
-    if (!write_participants<base::TParticipantRecord>(system, folder, options, rnd, live, image, error)) return false;
-
-    // The indexes as the conversion would have built them.
-    std::int32_t failed_place = 0;
-    Engine engine(system, EngineHooks{[&](std::int32_t place, std::uint16_t, std::uint8_t, std::int32_t) {
-                                          if (failed_place == 0) failed_place = place;
-                                      },
-                                      {}});
-    engine.init_engine_memory(1);
-    constexpr std::array<std::string_view, 4> names = {"tlndat.ix1", "tlndat.ix2", "tlndat.ix3", "tlndat.ix4"};
-    constexpr std::array<std::uint8_t, 4> lengths = {25, 5, 33, 8};
-    std::array<TIndexFile, 4> indexes;
-    for (std::size_t i = 0; i < 4; ++i) {
-        engine.make_index(indexes[i], IndexKey(path_of(folder, names[i])), lengths[i],
-                          static_cast<std::int32_t>(10 + i), i != 1);
-    }
-    base::TParticipantRecord rec;
-    for (std::int32_t n : live) {
-        std::memcpy(rec.data(), image.data() + static_cast<std::size_t>(n) * base::TParticipantRecord::size,
-                    base::TParticipantRecord::size);
-        std::array<IndexKey, 4> keys = {IndexKey(rec.ix1_field()), IndexKey(rec.ix2_field()), IndexKey(build_key3(rec)),
-                                        IndexKey(build_key4(rec))};
-        for (std::size_t i = 0; i < 4; ++i) {
-            std::int32_t r = n;
-            engine.add_key(indexes[i], r, keys[i], 20);
+        // Old data come with their indexes too; the conversion builds them anew.
+        if (!write_participants<base::TParticipantRecord351>(system, folder, options, rnd, live, image, error) ||
+            !write_indexes<base::TParticipantRecord351>(system, folder, live, image, error)) {
+            return false;
         }
-    }
-    for (auto& index : indexes) engine.close_index(index, 30);
-    if (failed_place != 0 || engine.first_failure() != 0) {
-        error = "die Indexdateien lassen sich nicht schreiben (Fehler " + std::to_string(engine.first_failure()) + ")";
+    } else if (!write_participants<base::TParticipantRecord>(system, folder, options, rnd, live, image, error) ||
+               !write_indexes<base::TParticipantRecord>(system, folder, live, image, error)) {
         return false;
     }
-    return true;
+    return write_other_files(system, folder, options.seed, error);
 }
 
 }  // namespace data

@@ -22,8 +22,12 @@ struct SampleOptions {
     int equal_ix2_percent = 2;
 };
 
-// Writes "stamm.dat" and "tlndat.dat" (for 3.52 also the four index files,
-// built by the engine) into `folder` (empty: the current directory).
+// Writes a complete data folder into `folder` (empty: the current
+// directory): "stamm.dat", "tlndat.dat" with its four index files built by
+// the engine (for 3.51 too, over the same keys), and the application's other
+// files of a complete backup set (seminars, referents, titles and places as
+// keyed files of a few records with empty indexes, the print settings
+// "pp.dat"). "errtext.dat" is left out, a set may do without it.
 // False with a German message when a file cannot be written.
 bool write_sample(platform::System& system, std::string_view folder, const SampleOptions& options, std::string& error);
 

@@ -46,7 +46,7 @@ protected:
 TEST_F(DataTool, SampleConvertCheck) {
     const std::string d = dir("Daten Ä");  // a blank and an umlaut in the path
     ASSERT_EQ(run(tools::cmd_sample, {d, "--participants", "300", "--seed", "5"}), 0);
-    EXPECT_EQ(run(tools::cmd_data, {"check", d}), 1);  // old layout, no index files
+    EXPECT_EQ(run(tools::cmd_data, {"check", d}), 1);  // still the old record layout
     ASSERT_EQ(run(tools::cmd_data, {"convert", d}), 0);
     EXPECT_NE(out.find("Umgesetzt auf Version 3.52"), std::string::npos) << out;
     EXPECT_NE(out.find("300 übernommen"), std::string::npos) << out;
