@@ -112,22 +112,30 @@ void draw_image(HDC dc, const RECT& area, const Image& img, bool proportional) {
             break;
         }
         case ImageKind::tree: {
-            // A folder with its five subfolders.
+            // A folder with its five subfolders, above the caption band.
             Tools t(dc, img.back, img.fore);
-            int bw = std::max(8, w / 3), bh = std::max(6, h / 9);
-            int x0 = r.left + w / 10, y0 = r.top + h / 12;
+            const int band = letters.empty() ? 0 : h / 5;
+            const int bw = std::max(8, w / 3);
+            const int x0 = r.left + w / 10, y0 = r.top + h / 12;
+            const int step = std::max(4, static_cast<int>(r.bottom - band - y0) / 6);
+            const int bh = std::max(3, std::min(h / 9, step - 4));
             Rectangle(dc, x0, y0, x0 + bw, y0 + bh);
-            int xl = x0 + bw / 4;
+            const int xl = x0 + bw / 4;
+            int last = y0;
             for (int i = 1; i <= 5; ++i) {
-                int y = y0 + i * (bh + bh / 2 + 2);
-                if (y + bh > r.bottom) break;
-                MoveToEx(dc, xl, y - bh / 2 - 2, nullptr);
-                LineTo(dc, xl, y + bh / 2);
+                const int y = y0 + i * step;
+                if (y + bh > r.bottom - band) break;
+                MoveToEx(dc, xl, y + bh / 2, nullptr);
                 LineTo(dc, xl + bw / 2, y + bh / 2);
                 Rectangle(dc, xl + bw / 2, y, xl + bw / 2 + bw, y + bh);
+                last = y;
+            }
+            if (last > y0) {
+                MoveToEx(dc, xl, y0 + bh, nullptr);
+                LineTo(dc, xl, last + bh / 2);
             }
             if (!letters.empty()) {
-                RECT lr{r.left, r.bottom - h / 5, r.right, r.bottom};
+                RECT lr{r.left, r.bottom - band, r.right, r.bottom};
                 t.text(lr, letters, std::max(8, h / 10), img.back);
             }
             break;
