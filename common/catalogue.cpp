@@ -147,28 +147,33 @@ base::ShortString<164> get_text(RunContext& ctx, char letter, std::uint16_t numb
     return text;
 }
 
-base::ShortString<80> error_text(RunContext& ctx, std::uint16_t number) {
-    auto t = get_text(ctx, 'E', number, ctx.state.error_insert.view());
-    ctx.state.error_insert = {};
+namespace {
+
+// An insert serves the one text fetched next, then it is cleared.
+template <std::size_t N>
+base::ShortString<164> text_taking_insert(RunContext& ctx, char letter, std::uint16_t number,
+                                          base::ShortString<N>& insert) {
+    auto t = get_text(ctx, letter, number, insert.view());
+    insert = {};
     return t;
+}
+
+}  // namespace
+
+base::ShortString<80> error_text(RunContext& ctx, std::uint16_t number) {
+    return text_taking_insert(ctx, 'E', number, ctx.state.error_insert);
 }
 
 base::ShortString<164> question_text(RunContext& ctx, std::uint16_t number) {
-    auto t = get_text(ctx, 'F', number, ctx.state.question_insert.view());
-    ctx.state.question_insert = {};
-    return t;
+    return text_taking_insert(ctx, 'F', number, ctx.state.question_insert);
 }
 
 base::ShortString<164> info_text(RunContext& ctx, std::uint16_t number) {
-    auto t = get_text(ctx, 'I', number, ctx.state.info_insert.view());
-    ctx.state.info_insert = {};
-    return t;
+    return text_taking_insert(ctx, 'I', number, ctx.state.info_insert);
 }
 
 base::ShortString<80> ui_text(RunContext& ctx, std::uint16_t number) {
-    auto t = get_text(ctx, 'T', number, ctx.state.ui_text_insert.view());
-    ctx.state.ui_text_insert = {};
-    return t;
+    return text_taking_insert(ctx, 'T', number, ctx.state.ui_text_insert);
 }
 
 base::ShortString<80> title_text(RunContext& ctx, std::uint16_t number) { return get_text(ctx, 'U', number, {}); }

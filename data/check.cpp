@@ -130,68 +130,52 @@ void check_index(platform::System& system, std::string_view folder, std::size_t 
     if (header.root < 0 || header.root >= pages) {
         faults.push_back(name + ": die Wurzel " + n(header.root) + " liegt außerhalb der Datei");
     } else if (header.root != 0) {
-        struct Frame {
-            std::int32_t page;
-            base::TIndexPage decoded;
-            std::size_t count;
-            std::size_t next;  // next child to descend into: 0 = left child, i = right child of item i
-            std::int32_t depth;
-            bool leaf;
-        };
-        std::vector<Frame> stack;
         std::int32_t leaf_depth = -1;
         const IndexEntry* prev = nullptr;
         IndexEntry prev_copy;
+        IndexWalkHooks hooks;
 
-        auto enter = [&](std::int32_t p, std::int32_t depth, std::int32_t parent) {
-            if (p < 1 || p >= pages) {
-                faults.push_back(name + ": Seite " + n(parent) + " verweist auf Seite " + n(p) +
-                                 " außerhalb der Datei");
-                return;
-            }
-            if (visited[static_cast<std::size_t>(p)]) {
-                faults.push_back(name + ": Seite " + n(p) + " wird mehrfach verwiesen");
-                return;
-            }
-            visited[static_cast<std::size_t>(p)] = 1;
+        hooks.outside = [&](std::int32_t parent, std::int32_t p) {
+            faults.push_back(name + ": Seite " + n(parent) + " verweist auf Seite " + n(p) + " außerhalb der Datei");
+        };
+        hooks.again = [&](std::int32_t p) { faults.push_back(name + ": Seite " + n(p) + " wird mehrfach verwiesen"); };
+        hooks.page = [&](std::int32_t p, const base::TIndexPage& decoded, std::int32_t depth) {
             if (in_chain[static_cast<std::size_t>(p)]) {
                 faults.push_back(name + ": Seite " + n(p) + " steht im Baum und in der Freikette");
             }
             const std::uint8_t* rec = bytes.data() + static_cast<std::size_t>(p) * rs;
-            Frame f{p, base::TIndexPage::decode(rec, k), 0, 0, depth, false};
-            f.count = f.decoded.count;
-            if (f.count > base::TIndexPage::max_items) {
-                faults.push_back(name + ": Seite " + n(p) + " nennt " + n(f.count) + " Einträge (höchstens 14)");
-                f.count = base::TIndexPage::max_items;
+            std::size_t count = decoded.count;
+            if (count > base::TIndexPage::max_items) {
+                faults.push_back(name + ": Seite " + n(p) + " nennt " + n(count) + " Einträge (höchstens 14)");
+                count = base::TIndexPage::max_items;
             }
-            if (f.count == 0 || (p != header.root && f.count < min_items)) {
-                faults.push_back(name + ": Seite " + n(p) + " hat " + n(f.count) + " Einträge (mindestens " +
+            if (count == 0 || (p != header.root && count < min_items)) {
+                faults.push_back(name + ": Seite " + n(p) + " hat " + n(count) + " Einträge (mindestens " +
                                  n(p == header.root ? 1 : min_items) + ")");
             }
-            for (std::size_t i = 1; i <= f.count; ++i) {
+            for (std::size_t i = 1; i <= count; ++i) {
                 if (base::TIndexPage::raw_key_length(rec, i, k) > k) {
                     faults.push_back(name + ": Seite " + n(p) + " Eintrag " + n(i) + " hat eine Schlüssellänge über " +
                                      n(k));
                 }
             }
-            f.leaf = f.decoded.left_child == 0;
-            for (std::size_t i = 1; i <= f.count; ++i) {
-                if ((f.decoded.items[i - 1].right_child == 0) != f.leaf) {
+            const bool leaf = decoded.left_child == 0;
+            for (std::size_t i = 1; i <= count; ++i) {
+                if ((decoded.items[i - 1].right_child == 0) != leaf) {
                     faults.push_back(name + ": Seite " + n(p) + " mischt Blatt- und Zweigverweise");
                     break;
                 }
             }
-            if (f.leaf) {
+            if (leaf) {
                 if (leaf_depth < 0) leaf_depth = depth;
                 if (depth != leaf_depth) {
                     faults.push_back(name + ": das Blatt " + n(p) + " liegt auf Ebene " + n(depth) + ", andere auf " +
                                      n(leaf_depth));
                 }
             }
-            stack.push_back(std::move(f));
+            return !leaf;  // a leaf's links are not followed, whatever they hold
         };
-
-        auto emit = [&](std::int32_t page, std::size_t i, const base::TIndexItem& item) {
+        hooks.item = [&](std::int32_t page, std::size_t i, const base::TIndexItem& item) {
             IndexEntry e{item.key.str(), item.record};
             if (prev != nullptr) {
                 const int c = compare_keys(IndexKey(prev->key), prev->record, IndexKey(e.key), e.record, allow);
@@ -219,24 +203,7 @@ void check_index(platform::System& system, std::string_view folder, std::size_t 
             prev = &prev_copy;
         };
 
-        enter(header.root, 1, 0);
-        while (!stack.empty()) {
-            Frame& f = stack.back();
-            if (f.next > f.count) {
-                stack.pop_back();
-                continue;
-            }
-            const std::size_t i = f.next++;
-            if (i > 0) emit(f.page, i, f.decoded.items[i - 1]);
-            if (!f.leaf) {
-                const std::int32_t child = i == 0 ? f.decoded.left_child : f.decoded.items[i - 1].right_child;
-                if (child != 0) {
-                    const std::int32_t page = f.page;
-                    const std::int32_t depth = f.depth + 1;
-                    enter(child, depth, page);  // may reallocate the stack: f is not used after this
-                }
-            }
-        }
+        visited = walk_index_tree(bytes, k, header.root, hooks);
         shape.depth = std::max(leaf_depth, 0);
     }
 
@@ -265,6 +232,59 @@ void check_index(platform::System& system, std::string_view folder, std::size_t 
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> walk_index_tree(std::span<const std::uint8_t> file, std::size_t key_length,
+                                          std::int32_t root, const IndexWalkHooks& hooks) {
+    const std::size_t rs = base::TIndexPage::record_size(key_length);
+    const std::size_t pages = file.size() / rs;
+    std::vector<std::uint8_t> met(pages, 0);
+    struct Frame {
+        std::int32_t page;
+        base::TIndexPage decoded;
+        std::size_t count;  // items taken, at most 14
+        std::size_t next;   // next child to descend into: 0 = left child, i = right child of item i
+        std::int32_t depth;
+        bool descend;
+    };
+    std::vector<Frame> stack;
+
+    auto enter = [&](std::int32_t p, std::int32_t depth, std::int32_t parent) {
+        if (p < 1 || static_cast<std::size_t>(p) >= pages) {
+            if (hooks.outside) hooks.outside(parent, p);
+            return;
+        }
+        if (met[static_cast<std::size_t>(p)]) {
+            if (hooks.again) hooks.again(p);
+            return;
+        }
+        met[static_cast<std::size_t>(p)] = 1;
+        Frame f{p, base::TIndexPage::decode(file.data() + static_cast<std::size_t>(p) * rs, key_length), 0, 0, depth,
+                true};
+        f.count = std::min<std::size_t>(f.decoded.count, base::TIndexPage::max_items);
+        if (hooks.page) f.descend = hooks.page(p, f.decoded, depth);
+        stack.push_back(std::move(f));
+    };
+
+    enter(root, 1, 0);
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.next > f.count) {
+            stack.pop_back();
+            continue;
+        }
+        const std::size_t i = f.next++;
+        if (i > 0 && hooks.item) hooks.item(f.page, i, f.decoded.items[i - 1]);
+        if (f.descend) {
+            const std::int32_t child = i == 0 ? f.decoded.left_child : f.decoded.items[i - 1].right_child;
+            if (child != 0) {
+                const std::int32_t page = f.page;
+                const std::int32_t depth = f.depth + 1;
+                enter(child, depth, page);  // may reallocate the stack: f is not used after this
+            }
+        }
+    }
+    return met;
+}
 
 std::array<std::string, 4> participant_keys(const std::uint8_t* record) {
     TParticipantRecord rec;

@@ -5,10 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/records/index_page.h"
 #include "platform/system.h"
 
 namespace data {
@@ -34,6 +37,26 @@ struct CheckResult {
     std::array<IndexShape, 4> shapes;
     bool clean() const { return faults.empty(); }
 };
+
+// What a walk of an index tree meets, in key order. Every hook may be empty.
+struct IndexWalkHooks {
+    // A page met for the first time; depth 1 is the root. Its stored count
+    // may be above 14 in a damaged page: the walk takes at most 14 items.
+    // Returns whether the walk goes on to the page's children.
+    std::function<bool(std::int32_t page, const base::TIndexPage& decoded, std::int32_t depth)> page;
+    std::function<void(std::int32_t page, std::size_t item, const base::TIndexItem& it)> item;  // item from 1
+    // A link from page `parent` (0 for the root link) to a page outside the file.
+    std::function<void(std::int32_t parent, std::int32_t child)> outside;
+    // A link to a page met before; the walk does not enter it again.
+    std::function<void(std::int32_t page)> again;
+};
+
+// Walks the tree below `root` through the page records of a whole index file
+// (header first), each page at most once and every page number checked
+// against the file; a link 0 ends a branch. Returns, per page record,
+// whether the walk met it.
+std::vector<std::uint8_t> walk_index_tree(std::span<const std::uint8_t> file, std::size_t key_length,
+                                          std::int32_t root, const IndexWalkHooks& hooks);
 
 // `folder` as for the conversion: empty means the current directory.
 CheckResult check_participant_files(platform::System& system, std::string_view folder);

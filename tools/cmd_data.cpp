@@ -203,38 +203,11 @@ void dump_index(const std::vector<std::uint8_t>& bytes, std::size_t k) {
     // Keys in order: a walk that visits every page at most once.
     std::printf("Schlüssel in Reihenfolge:\n");
     if (h.root <= 0 || static_cast<std::size_t>(h.root) >= pages) return;
-    struct Frame {
-        base::TIndexPage page;
-        std::size_t count;
-        std::size_t next;
+    data::IndexWalkHooks hooks;
+    hooks.item = [](std::int32_t, std::size_t, const base::TIndexItem& it) {
+        std::printf("  \"%s\" Satz %d\n", it.key.utf8().c_str(), it.record);
     };
-    std::vector<std::uint8_t> visited(pages, 0);
-    std::vector<Frame> stack;
-    auto enter = [&](std::int32_t p) {
-        if (p <= 0 || static_cast<std::size_t>(p) >= pages || visited[static_cast<std::size_t>(p)]) return;
-        visited[static_cast<std::size_t>(p)] = 1;
-        Frame f{base::TIndexPage::decode(bytes.data() + static_cast<std::size_t>(p) * rs, k), 0, 0};
-        f.count = std::min<std::size_t>(f.page.count, base::TIndexPage::max_items);
-        stack.push_back(f);
-    };
-    enter(h.root);
-    while (!stack.empty()) {
-        Frame& f = stack.back();
-        if (f.next > f.count) {
-            stack.pop_back();
-            continue;
-        }
-        const std::size_t i = f.next++;
-        std::int32_t child = 0;
-        if (i == 0) {
-            child = f.page.left_child;
-        } else {
-            const auto& it = f.page.items[i - 1];
-            std::printf("  \"%s\" Satz %d\n", it.key.utf8().c_str(), it.record);
-            child = it.right_child;
-        }
-        enter(child);
-    }
+    data::walk_index_tree(bytes, k, h.root, hooks);
 }
 
 int dump(const std::string& file) {

@@ -3,12 +3,9 @@
 // step runs in its own child process so that its peak memory is its own.
 //
 //   backup_bench [--participants N] [--dir HOST_FOLDER] [--rounds R]
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,39 +16,16 @@
 #include "backup/backup_reader.h"
 #include "backup/backup_set.h"
 #include "backup/backup_writer.h"
-#include "platform/posix/posix_system.h"
+#include "bench/support/measure.h"
 #include "tests/backup/data_folder_gen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Step {
-    double seconds = 0;
-    long peak_kb = 0;
-    bool ok = false;
-};
-
-// Runs `work` in a child; its wall time and peak resident memory.
-Step in_child(const std::function<bool()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) std::_Exit(work() ? 0 : 1);
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    Step s;
-    s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    s.peak_kb = usage.ru_maxrss;
-    s.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return s;
-}
-
-std::unique_ptr<platform::posix::PosixSystem> system_on(const fs::path& root) {
-    platform::posix::PosixConfig config;
-    config.drives['C'] = root.string();
-    return std::make_unique<platform::posix::PosixSystem>(std::move(config));
-}
+using bench::in_child;
+using bench::Step;
+using bench::system_on;
 
 // The reference: every file of the folder copied in 64 KiB pieces through
 // the same file layer the backup uses.

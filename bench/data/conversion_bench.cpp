@@ -6,11 +6,8 @@
 //
 //   conversion_bench [--participants N]... [--dir HOST_FOLDER]
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +18,7 @@
 #include <vector>
 
 #include "base/records/participant_record.h"
+#include "bench/support/measure.h"
 #include "common/copy_file.h"
 #include "common/run_state.h"
 #include "data/check.h"
@@ -28,50 +26,14 @@
 #include "data/sample.h"
 #include "data/umsetzrout_run.h"
 #include "platform/fault/fault_system.h"
-#include "platform/posix/posix_system.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Step {
-    double seconds = 0;
-    long peak_kb = 0;
-    std::uint64_t file_ops = 0;
-    bool ok = false;
-};
-
-// Runs `work` in a child; wall time, peak resident memory and the count it reports.
-Step in_child(const std::function<bool(std::uint64_t&)>& work) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::uint64_t ops = 0;
-        const bool ok = work(ops);
-        if (::write(fds[1], &ops, sizeof ops) != sizeof ops) std::_Exit(2);
-        std::_Exit(ok ? 0 : 1);
-    }
-    ::close(fds[1]);
-    Step s;
-    if (::read(fds[0], &s.file_ops, sizeof s.file_ops) != sizeof s.file_ops) s.file_ops = 0;
-    ::close(fds[0]);
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    s.peak_kb = usage.ru_maxrss;
-    s.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return s;
-}
-
-std::unique_ptr<platform::posix::PosixSystem> system_on(const fs::path& root) {
-    platform::posix::PosixConfig config;
-    config.drives['C'] = root.string();
-    return std::make_unique<platform::posix::PosixSystem>(std::move(config));
-}
+using bench::in_child;
+using bench::Step;
+using bench::system_on;
 
 const std::string sem = "C:\\WKORVELTD\\SEM";
 
@@ -207,7 +169,7 @@ int main(int argc, char** argv) {
             std::printf(
                 "%-10lld %-28s %10.3f %12.0f %14s %10ld%s\n", static_cast<long long>(n), what, s.seconds,
                 static_cast<double>(n) / s.seconds,
-                per_record_ops ? std::to_string(static_cast<double>(s.file_ops) / static_cast<double>(n)).c_str() : "-",
+                per_record_ops ? std::to_string(static_cast<double>(s.count) / static_cast<double>(n)).c_str() : "-",
                 s.peak_kb, s.ok ? "" : "  FEHLGESCHLAGEN");
         };
         row("Kopie tlndat.dat", copy, true);

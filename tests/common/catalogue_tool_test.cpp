@@ -2,14 +2,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "tests/support/run_process.h"
 
 namespace {
 
@@ -31,17 +30,8 @@ protected:
         std::string out, err;
     };
     Run tool(const std::string& args) {
-        const std::string cmd = std::string(KORVELT_TOOL) + " " + args + " 2>" + dir_ + "/err";
-        Run r;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf;
-        std::size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-        const int status = ::pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = read(dir_ + "/err");
-        return r;
+        const auto p = test_support::run_process(std::string(KORVELT_TOOL) + " " + args + " 2>" + dir_ + "/err");
+        return {p.code, p.out, read(dir_ + "/err")};
     }
     static std::string read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);

@@ -3,20 +3,16 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/records/text_record.h"
 #include "common/catalogue.h"
 #include "common/catalogue_source.h"
-#include "common/run_context.h"
-#include "forms/headless/headless.h"
-#include "platform/posix/posix_system.h"
+#include "tests/support/headless_machine.h"
 
 namespace common::testing {
 
@@ -48,33 +44,17 @@ inline const char* const k_test_catalogue =
     "T 9930 Datendatei-Titel\n"
     "U 2300 Einlesen\n";
 
-class RunFixture : public ::testing::Test {
+class RunFixture : public test_support::HeadlessMachine {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/korvelt-h4-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
+        HeadlessMachine::SetUp();
+        if (HasFatalFailure()) return;
         std::filesystem::create_directories(root_ + "/c/WKORVELTD/TDB");
-        platform::posix::PosixConfig cfg;
-        cfg.drives = {{'C', root_ + "/c"}};
-        cfg.mutex_folder = root_ + "/mutex";
-        sys_ = std::make_unique<platform::posix::PosixSystem>(cfg);
-        session_ = std::make_unique<forms::headless::Session>();
-        ctx_ = std::make_unique<RunContext>(*sys_, session_->app);
-    }
-    void TearDown() override {
-        ctx_.reset();
-        session_.reset();
-        sys_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        drives_ = {{'C', root_ + "/c"}};
+        ctx();  // everything built before the test starts
     }
 
-    RunContext& ctx() { return *ctx_; }
     RunState& st() { return ctx_->state; }
-    forms::headless::ScriptedUser& user() { return session_->user(); }
-    forms::headless::Transcript& transcript() { return session_->transcript(); }
-    platform::posix::PosixSystem& sys() { return *sys_; }
 
     std::string catalogue_host_path() const { return root_ + "/c/WKORVELTD/TDB/text.txt"; }
 
@@ -103,11 +83,6 @@ protected:
         r.text.assign(text);
         return r;
     }
-
-    std::string root_;
-    std::unique_ptr<platform::posix::PosixSystem> sys_;
-    std::unique_ptr<forms::headless::Session> session_;
-    std::unique_ptr<RunContext> ctx_;
 };
 
 }  // namespace common::testing

@@ -3,13 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+
+#include "tests/support/run_process.h"
 
 namespace {
 
@@ -31,23 +31,12 @@ protected:
         std::filesystem::remove_all(root_, ec);
     }
 
-    struct Run {
-        int code = -1;
-        std::string out;
-    };
+    using Run = test_support::ProcessRun;
     Run run(const std::string& args, const std::string& script) {
         std::ofstream(root_ + "/script.txt") << script;
-        const std::string cmd = std::string(KORVELT_SETUP_SIM) + " --drive C=" + root_ + "/c --drive E=" + root_ +
-                                "/e " + args + " --script " + root_ + "/script.txt 2>" + root_ + "/err.txt";
-        Run r;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf;
-        std::size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-        const int status = ::pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        return test_support::run_process(std::string(KORVELT_SETUP_SIM) + " --drive C=" + root_ + "/c --drive E=" +
+                                         root_ + "/e " + args + " --script " + root_ + "/script.txt 2>" + root_ +
+                                         "/err.txt");
     }
     std::string err() const {
         std::ifstream in(root_ + "/err.txt");
