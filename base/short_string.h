@@ -37,7 +37,7 @@ public:
 
     void assign(std::string_view raw) {
         len_ = static_cast<std::uint8_t>(std::min(raw.size(), N));
-        std::memcpy(data_, raw.data(), len_);
+        if (len_ != 0) std::memcpy(data_, raw.data(), len_);  // an empty view may carry no pointer
     }
 
     // From UTF-8 text written by a person (source literals, tool input).
@@ -80,6 +80,7 @@ public:
     ShortString& operator+=(std::string_view tail) {
         std::size_t room = N - len_;
         std::size_t take = std::min(room, tail.size());
+        if (take == 0) return *this;
         std::memcpy(data_ + len_, tail.data(), take);
         len_ = static_cast<std::uint8_t>(len_ + take);
         return *this;
