@@ -37,7 +37,7 @@ public:
 
     void assign(std::string_view raw) {
         len_ = static_cast<std::uint8_t>(std::min(raw.size(), N));
-        if (len_ != 0) std::memcpy(data_, raw.data(), len_);  // an empty view may carry no pointer
+        std::memcpy(data_, source(raw), len_);
     }
 
     // From UTF-8 text written by a person (source literals, tool input).
@@ -80,8 +80,7 @@ public:
     ShortString& operator+=(std::string_view tail) {
         std::size_t room = N - len_;
         std::size_t take = std::min(room, tail.size());
-        if (take == 0) return *this;
-        std::memcpy(data_ + len_, tail.data(), take);
+        std::memcpy(data_ + len_, source(tail), take);
         len_ = static_cast<std::uint8_t>(len_ + take);
         return *this;
     }
@@ -122,6 +121,10 @@ public:
     std::strong_ordering operator<=>(std::string_view o) const { return compare_bytes(view(), o); }
 
 private:
+    // An empty view may carry no pointer at all; memcpy must not be handed
+    // one even for zero bytes.
+    const void* source(std::string_view v) const { return v.data() ? static_cast<const void*>(v.data()) : data_; }
+
     std::uint8_t len_ = 0;
     std::uint8_t data_[N] = {};
 };
