@@ -28,9 +28,9 @@ namespace data {
 // result code of a failed create, position or close.
 namespace engine_code {
 inline constexpr std::uint16_t ok = 0;
-inline constexpr std::uint16_t no_read = 100;
-inline constexpr std::uint16_t no_write = 101;
-inline constexpr std::uint16_t not_open = 103;
+inline constexpr std::uint16_t no_read = platform::code::read_past_end;
+inline constexpr std::uint16_t no_write = platform::code::short_write;
+inline constexpr std::uint16_t not_open = platform::code::file_not_open;
 inline constexpr std::uint16_t size_too_large = 1000;
 inline constexpr std::uint16_t size_too_small = 1001;
 inline constexpr std::uint16_t key_too_long = 1002;

@@ -1,3 +1,0 @@
-#include "common/run_state.h"
-
-namespace common {}
