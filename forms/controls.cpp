@@ -56,7 +56,16 @@ bool Control::can_focus() const { return focusable() && enabled_ && visible_; }
 
 bool Control::focused() const { return form_->active_control() == this; }
 
-void Control::set_focus() { form_->set_active_control(this); }
+void Control::set_focus() {
+    // The program's own focus call on a field that has the focus already
+    // selects its text as entering it does: a letter the program has just
+    // put there is then replaced by the user's first key, not prefixed.
+    if (kind_ == ControlKind::edit && focused()) {
+        static_cast<Edit*>(this)->select_all();
+        return;
+    }
+    form_->set_active_control(this);
+}
 
 const Font& Control::font() const { return parent_font_ ? form_->font() : font_; }
 
@@ -229,6 +238,20 @@ void Button::set_kind(ButtonKind k) {
         default: modal_result_ = mr::none; break;
     }
     changed(Change::layout);
+}
+
+Image Button::shown_glyph() const {
+    if (glyph_.kind != ImageKind::none) return glyph_;
+    // Bitmap buttons of a kind carry the kind's picture unless the window sets one.
+    switch (kind_) {
+        case ButtonKind::ok: return {ImageKind::check, "", colors::green, colors::button_face};
+        case ButtonKind::cancel: return {ImageKind::cross, "", colors::maroon, colors::button_face};
+        case ButtonKind::no: return {ImageKind::stop, "", colors::maroon, colors::button_face};
+        case ButtonKind::help: return {ImageKind::question, "", colors::navy, colors::button_face};
+        case ButtonKind::close: return {ImageKind::door, "", colors::navy, colors::button_face};
+        case ButtonKind::plain: break;
+    }
+    return {};
 }
 
 void Button::click() {

@@ -222,6 +222,9 @@ public:
     void set_modal_result(ModalResult r) { modal_result_ = r; }
     const Image& glyph() const { return glyph_; }
     void set_glyph(const Image& g) { glyph_ = g; changed(Change::image); }
+    // The picture the button shows: its own glyph, else the one of its kind
+    // (none for a plain button).
+    Image shown_glyph() const;
 
     std::function<void()> on_click;
 

@@ -31,6 +31,8 @@ const char* image_kind_name(ImageKind k) {
         case ImageKind::drive: return "drive";
         case ImageKind::check: return "check";
         case ImageKind::cross: return "cross";
+        case ImageKind::stop: return "stop";
+        case ImageKind::door: return "door";
     }
     return "?";
 }

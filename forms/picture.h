@@ -21,6 +21,8 @@ enum class ImageKind {
     drive,      // a disk drive (drive dialogs)
     check,      // a tick (OK glyph)
     cross,      // a cross (cancel glyph)
+    stop,       // a circle with a bar (no glyph)
+    door,       // an open door (close glyph)
 };
 
 struct Image {

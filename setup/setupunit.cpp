@@ -2,7 +2,14 @@
 
 #include <vector>
 
+#include "backup/datensicher.h"
 #include "base/cp1252.h"
+#include "base/version.h"
+#include "common/dialogs.h"
+#include "common/format.h"
+#include "data/umsetzrout.h"
+#include "setup/extract.h"
+#include "setup/program_folder.h"
 #include "setup/setupzeiglws.h"
 
 namespace setup {
@@ -109,8 +116,120 @@ void Tsetupfrm::FormActivate() {
     Label3a.set_visible(true);
 }
 
+namespace {
+
+// The folder tree of the application at the root of the target drive, in
+// the order it is created.
+constexpr const char* folder_tree[] = {
+    "\\WKORVELTD", "\\WKORVELTD\\SEM", "\\WKORVELTD\\TDB", "\\WKORVELTD\\EXPORT", "\\WKORVELTD\\BILDER", "\\WKORVELTD\\SPOOL",
+};
+
+constexpr const char* master_file = "\\WKORVELTD\\SEM\\stamm.dat";
+constexpr std::uint16_t backup_window_title = 2300;
+constexpr std::uint16_t installed_text = 32;
+constexpr std::uint64_t needed_megabytes = 20;
+
+}  // namespace
+
 void Tsetupfrm::k_okClick() {
-    // The install run belongs to its own module and is not part of this window.
+    common::RunState& s = ctx_.state;
+    platform::System& sys = ctx_.system;
+
+    // Step 1: only the first character of the field counts ("DX" installs on D).
+    const base::ShortString<1> install_drive(std::string_view(Edit1.text()).substr(0, 1));
+
+    // Steps 2 to 4: letter, drive, space. Each failure is reported, ends the
+    // run as cancelled and leaves no folder behind.
+    const auto refuse_letter = [&] {
+        ctx_.app.message_box(base::utf8_literal("Ungültige Laufwerkbezeichnung"));
+        Edit1.set_text("");
+        Edit1.set_focus();
+    };
+    bool checked = false;
+    // A stopped extraction is never reported as a finished installation, even
+    // when an earlier installation's master record sets run_ok again below.
+    bool extraction_stopped = false;
+    if (install_drive < std::string_view("C") || install_drive > std::string_view("Z")) {
+        refuse_letter();
+    } else if (sys.set_current_directory(std::string(install_drive.view()) + ":\\") != platform::code::ok) {
+        // A drive that is missing or not ready: the same as a wrong letter.
+        refuse_letter();
+    } else {
+        std::uint64_t free_bytes = 0;
+        // A drive whose free space cannot be read counts as having none.
+        if (sys.free_space(install_drive.view()[0], free_bytes) != platform::code::ok) free_bytes = 0;
+        if (free_bytes / 1000000 < needed_megabytes) {
+            const base::String255 text = base::utf8_literal("Auf dem Laufwerk ist nicht genügend Speicherplatz frei. ") +
+                                         base::ShortString<10>(product_name) +
+                                         base::utf8_literal(" benötigt mind. ") +
+                                         common::number_text(static_cast<std::int32_t>(needed_megabytes), 0) + " MB";
+            ctx_.app.message_box(text);
+        } else {
+            checked = true;
+        }
+    }
+
+    if (checked) {
+        // Step 5: from here on the window is never used for input again.
+        k_esc.set_enabled(false);
+        k_ok.set_enabled(false);
+
+        // Step 6: folders that exist already (or cannot be made) pass silently.
+        for (const char* folder : folder_tree) {
+            sys.create_directory(folder);
+            s.io_status = 0;
+        }
+
+        // Step 7.
+        extract_package(ctx_, st_);
+
+        // Step 8: after a stopped extraction the program ends; every window
+        // and message that still follows closes again at once.
+        extraction_stopped = s.run_ok == 0;
+        if (extraction_stopped) close();
+
+        // Step 9.
+        Label5.set_text(base::String255("Sie finden die Programme im Ordner \\WKORVELTD auf Laufwerk ") + install_drive);
+
+        // Step 10: a master file that cannot be opened is restored from drive C.
+        bool go_on = true;
+        {
+            platform::FileHandle f;
+            s.io_status = sys.open_file(master_file, platform::OpenMode::read_only, base::TMasterRecord::size, f);
+            if (f.valid()) sys.close(f);
+            const std::int32_t probe = s.io_status;
+            s.io_status = 0;
+            if (probe != platform::code::ok && probe != platform::code::read_past_end) {
+                backup::open_backup_window(ctx_, backup_window_title, 'C');
+                if (s.run_ok == 0) go_on = false;
+            }
+        }
+
+        // Step 11: the master record, and the conversion of older data.
+        if (go_on) {
+            platform::FileHandle f;
+            common::check_io(ctx_, 1, sys.open_file(master_file, platform::OpenMode::read_only,
+                                                    base::TMasterRecord::size, f));
+            std::uint32_t done = 0;
+            s.io_status = sys.read(f, s.master_record.data(), 1, done);
+            sys.close(f);
+            s.io_status = 0;
+            s.run_ok = 1;
+            // Text, not numbers: "3.6" sorts after "3.52" and converts nothing.
+            if (s.master_record.data_version() < std::string_view(base::current_data_version)) {
+                data::Tumsetzroutfrm conversion(ctx_, this);
+                ctx_.app.show_modal(conversion);
+            }
+        }
+    }
+
+    // Step 12: every path ends here, and the program with it.
+    if (s.run_ok == 1 && !extraction_stopped) {
+        common::show_info(ctx_, installed_text, 0, false);
+    } else {
+        ctx_.app.message_box("Installation abgebrochen");
+    }
+    close_program(ctx_, st_, setup_caption());
 }
 
 void Tsetupfrm::k_escClick() { close(); }

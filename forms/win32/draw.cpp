@@ -170,8 +170,95 @@ void draw_image(HDC dc, const RECT& area, const Image& img, bool proportional) {
             LineTo(dc, r.left + s / 4, r.top + s * 3 / 4);
             break;
         }
+        case ImageKind::stop: {
+            // A ring with a bar: "no".
+            Tools t(dc, Color{192, 0, 0}, Color{192, 0, 0}, std::max(2, s / 8));
+            SelectObject(dc, GetStockObject(NULL_BRUSH));
+            RECT c = inset(r, std::max(1, s / 8));
+            Ellipse(dc, c.left, c.top, c.right, c.bottom);
+            MoveToEx(dc, c.left + (c.right - c.left) / 6, c.top + (c.bottom - c.top) / 6, nullptr);
+            LineTo(dc, c.right - (c.right - c.left) / 6, c.bottom - (c.bottom - c.top) / 6);
+            SelectObject(dc, t.br);
+            break;
+        }
+        case ImageKind::door: {
+            // A door frame with the door swung open: "close".
+            Tools t(dc, Color{0, 0, 128}, Color{120, 80, 40}, std::max(1, s / 12));
+            RECT c = inset(r, std::max(1, s / 8));
+            const int w3 = (c.right - c.left) / 3;
+            SelectObject(dc, GetStockObject(NULL_BRUSH));
+            Rectangle(dc, c.left, c.top, c.right - w3, c.bottom);
+            SelectObject(dc, t.br);
+            POINT leaf[4] = {{c.right - w3, c.top}, {c.right, c.top + (c.bottom - c.top) / 6}, {c.right, c.bottom},
+                             {c.right - w3, c.bottom}};
+            Polygon(dc, leaf, 4);
+            break;
+        }
         case ImageKind::none:
             break;
+    }
+}
+
+void draw_button(const DRAWITEMSTRUCT& d, const Button& b, HFONT font) {
+    HDC dc = d.hDC;
+    RECT r = d.rcItem;
+    const bool pushed = (d.itemState & ODS_SELECTED) != 0;
+    const bool focused = (d.itemState & ODS_FOCUS) != 0;
+    const bool enabled = b.enabled() && (d.itemState & ODS_DISABLED) == 0;
+    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    FillRect(dc, &r, face);
+    DeleteObject(face);
+    // The default or focused button carries the dark outer frame, as push buttons do.
+    if (b.is_default() || focused) {
+        HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+        FrameRect(dc, &r, black);
+        DeleteObject(black);
+        r = inset(r, 1);
+    }
+    DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+
+    // Picture and caption side by side, centred together; pressed, both move by a pixel.
+    const std::wstring caption = wide(b.caption());
+    HGDIOBJ old_font = SelectObject(dc, font);
+    RECT tr{0, 0, 0, 0};
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &tr, DT_CALCRECT | DT_SINGLELINE);
+    const int height = r.bottom - r.top;
+    const int g = std::max(8, std::min(18, height - 10));
+    const Image glyph = b.shown_glyph();
+    const int gap = glyph.kind == ImageKind::none || caption.empty() ? 0 : 6;
+    const int gw = glyph.kind == ImageKind::none ? 0 : g;
+    const int total = gw + gap + (tr.right - tr.left);
+    const int shift = pushed ? 1 : 0;
+    int x = r.left + ((r.right - r.left) - total) / 2 + shift;
+    const int cy = r.top + height / 2 + shift;
+    if (gw) {
+        RECT gr{x, cy - g / 2, x + g, cy - g / 2 + g};
+        draw_image(dc, gr, glyph, true);
+        if (!enabled) {
+            // A disabled button shows its picture washed out.
+            HBRUSH veil = CreateHatchBrush(HS_DIAGCROSS, GetSysColor(COLOR_BTNFACE));
+            SetBkMode(dc, TRANSPARENT);
+            FillRect(dc, &gr, veil);
+            DeleteObject(veil);
+        }
+        x += gw + gap;
+    }
+    SetBkMode(dc, TRANSPARENT);
+    RECT text{x, r.top + shift, x + (tr.right - tr.left) + 1, r.bottom + shift};
+    if (!enabled) {
+        RECT lit = text;
+        OffsetRect(&lit, 1, 1);
+        SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+        DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &lit, DT_SINGLELINE | DT_VCENTER);
+        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    } else {
+        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    }
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text, DT_SINGLELINE | DT_VCENTER);
+    SelectObject(dc, old_font);
+    if (focused && enabled) {
+        RECT fr = inset(r, 3);
+        DrawFocusRect(dc, &fr);
     }
 }
 

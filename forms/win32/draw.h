@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "forms/canvas.h"
+#include "forms/controls.h"
 #include "forms/picture.h"
 
 namespace forms::win32 {
@@ -21,6 +22,8 @@ COLORREF colorref(Color c);
 
 // Draws `img` into `r` (`proportional`: keeps its shape, centred).
 void draw_image(HDC dc, const RECT& r, const Image& img, bool proportional);
+// An owner-drawn bitmap button: face, picture of its kind and caption with its access key.
+void draw_button(const DRAWITEMSTRUCT& d, const Button& b, HFONT font);
 
 class GdiCanvas : public Canvas {
 public:

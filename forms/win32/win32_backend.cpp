@@ -31,6 +31,12 @@ DWORD form_style(const Form& f, bool is_main) {
     if (f.border_style() == BorderStyle::single) s |= WS_SYSMENU | (is_main ? WS_MINIMIZEBOX : 0);
     return s;
 }
+// Buttons with a picture are drawn by the program; the others are plain push buttons.
+DWORD button_type(const Button& b) {
+    if (b.shown_glyph().kind != ImageKind::none) return BS_OWNERDRAW;
+    return b.is_default() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+}
+
 DWORD form_ex_style(bool is_main) { return WS_EX_WINDOWEDGE | WS_EX_DLGMODALFRAME | (is_main ? WS_EX_APPWINDOW : 0); }
 
 std::string narrow(const std::wstring& w) {
@@ -235,6 +241,13 @@ LRESULT CALLBACK form_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_COMMAND:
             if (lp) g_backend->command(*f, reinterpret_cast<HWND>(lp), HIWORD(wp));
             return 0;
+        case WM_DRAWITEM: {
+            auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+            Control* c = d && d->CtlType == ODT_BUTTON ? user_data<Control>(d->hwndItem) : nullptr;
+            if (!c || c->kind() != ControlKind::button) break;
+            draw_button(*d, *static_cast<Button*>(c), g_backend->font(c->font()));
+            return TRUE;
+        }
         case WM_CLOSE:
             if (f->border_style() == BorderStyle::single) f->close();
             return 0;
@@ -496,7 +509,7 @@ void Win32Backend::create_control(Form& f, Control& c) {
         }
         case ControlKind::button: {
             auto& b = static_cast<Button&>(c);
-            DWORD s = WS_CHILD | vis | WS_TABSTOP | BS_NOTIFY | (b.is_default() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+            DWORD s = WS_CHILD | vis | WS_TABSTOP | BS_NOTIFY | button_type(b);
             h = CreateWindowExW(0, L"BUTTON", wide(b.caption()).c_str(), s, r.left, r.top, r.width, r.height, parent,
                                 nullptr, inst, nullptr);
             break;
@@ -698,7 +711,7 @@ void Win32Backend::update_control(Form& f, Control& c, Change what) {
             }
             if (c.kind() == ControlKind::button) {
                 auto& b = static_cast<Button&>(c);
-                SendMessageW(h, BM_SETSTYLE, b.is_default() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+                SendMessageW(h, BM_SETSTYLE, BS_NOTIFY | button_type(b), TRUE);
             }
             if (c.kind() == ControlKind::string_grid) {
                 auto& g = static_cast<StringGrid&>(c);
