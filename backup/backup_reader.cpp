@@ -300,6 +300,12 @@ ReadResult SetReader::unpack_entry(std::size_t index, const std::string& target,
             result = {ReadOutcome::damaged, code::ok, index,
                       damaged(text("Block hat sich seit der Prüfung verändert") + where(path, b))};
     }
+    if (result.ok() && flush_files_) {
+        const Result flushed = sys_.flush(out);
+        if (flushed != code::ok)
+            result = {ReadOutcome::io_error, flushed, index,
+                      text("Datei ") + target + text(" kann nicht gesichert werden (Fehler ") + num(flushed) + ")"};
+    }
     const Result closed = sys_.close(out);
     if (result.ok() && closed != code::ok)
         result = {ReadOutcome::io_error, closed, index, text("Datei ") + target + text(" kann nicht geschlossen werden (Fehler ") + num(closed) + ")"};
@@ -319,7 +325,9 @@ ReadResult SetReader::unpack(std::string_view target_root, UnpackObserver* obser
     std::uint64_t first_block = 0;
     for (std::size_t i = 0; i < catalogue_.count; ++i) {
         const auto& e = catalogue_.entries[i];
-        if (ReadResult r = unpack_entry(i + 1, root + e.path.str(), first_block, observer, record); !r.ok()) return r;
+        std::string target = root + e.path.str();
+        if (observer) target = observer->target_path(i + 1, e, std::move(target));
+        if (ReadResult r = unpack_entry(i + 1, target, first_block, observer, record); !r.ok()) return r;
         first_block += e.block_count;
     }
     return {};

@@ -80,6 +80,12 @@ public:
     virtual void record_written(std::size_t /*index*/, std::uint32_t /*number*/, std::span<const std::uint8_t> /*bytes*/) {}
     // The file is complete and closed.
     virtual void end_file(std::size_t /*index*/, const base::TBackupCatalogueEntry& /*entry*/, std::uint32_t /*records*/) {}
+    // Where the file of the entry is written; `path` is the target root +
+    // the catalogue's path. A caller may write a file under another name
+    // first and put it in place once the whole set is complete.
+    virtual std::string target_path(std::size_t /*index*/, const base::TBackupCatalogueEntry& /*entry*/, std::string path) {
+        return path;
+    }
 };
 
 class SetReader {
@@ -111,6 +117,9 @@ public:
     // standing for a drive root), replacing a file of that name, one record
     // per write. A refused set writes nothing. The folder must exist.
     ReadResult unpack(std::string_view target_root, UnpackObserver* observer = nullptr);
+    // Each rebuilt file is forced to the medium before it is closed, so a
+    // rename that commits the set afterwards never outruns its data.
+    void set_flush_files(bool on) { flush_files_ = on; }
 
 private:
     ReadResult read_block(std::uint64_t index, std::uint8_t* block);
@@ -128,6 +137,7 @@ private:
     // check() reads the set only once more.
     bool checked_ = false;
     ReadResult verdict_;
+    bool flush_files_ = false;
 };
 
 }  // namespace backup
