@@ -8,8 +8,7 @@
 #include "common/dialogs.h"
 #include "common/format.h"
 #include "data/umsetzrout.h"
-#include "setup/extract.h"
-#include "setup/program_folder.h"
+#include "setup/install_pending.h"
 #include "setup/setupzeiglws.h"
 
 namespace setup {
@@ -159,10 +158,10 @@ void Tsetupfrm::k_okClick() {
         // A drive whose free space cannot be read counts as having none.
         if (sys.free_space(install_drive.view()[0], free_bytes) != platform::code::ok) free_bytes = 0;
         if (free_bytes / 1000000 < needed_megabytes) {
-            const base::String255 text = base::utf8_literal("Auf dem Laufwerk ist nicht genügend Speicherplatz frei. ") +
-                                         base::ShortString<10>(product_name) +
-                                         base::utf8_literal(" benötigt mind. ") +
-                                         common::number_text(static_cast<std::int32_t>(needed_megabytes), 0) + " MB";
+            const base::String255 text =
+                base::String255(base::utf8_literal("Auf dem Laufwerk ist nicht genügend Speicherplatz frei. ")) +
+                std::string_view(product_name) + base::utf8_literal(" benötigt mind. ") +
+                common::number_text(static_cast<std::int32_t>(needed_megabytes), 0) + " MB";
             ctx_.app.message_box(text);
         } else {
             checked = true;
