@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "base/records/master_record.h"
 #include "base/records/table_row.h"
@@ -22,6 +23,8 @@ struct RunState {
     base::TMasterRecord master_record;
     // Called by the fatal reports; does nothing until the program folder check registers one.
     std::function<void()> termination_hook;
+    // Run, in order, when the program ends normally (not by exit_process).
+    std::vector<std::function<void()>> exit_procedures;
 
     base::ShortString<50> error_insert;
     base::ShortString<80> question_insert;

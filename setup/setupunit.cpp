@@ -8,7 +8,8 @@
 #include "common/dialogs.h"
 #include "common/format.h"
 #include "data/umsetzrout.h"
-#include "setup/install_pending.h"
+#include "setup/extract_package.h"
+#include "setup/program_folder.h"
 #include "setup/setupzeiglws.h"
 
 namespace setup {
@@ -180,7 +181,7 @@ void Tsetupfrm::k_okClick() {
         }
 
         // Step 7.
-        extract_package(ctx_, st_);
+        extract_package(ctx_, Label5);
 
         // Step 8: after a stopped extraction the program ends; every window
         // and message that still follows closes again at once.

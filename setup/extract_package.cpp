@@ -1,0 +1,131 @@
+#include "setup/extract_package.h"
+
+#include <string>
+
+#include "base/cp1252.h"
+#include "common/copy_file.h"
+#include "setup/package/package_reader.h"
+#include "setup/program_folder.h"
+
+namespace setup {
+
+namespace {
+
+using platform::Result;
+namespace code = platform::code;
+
+constexpr std::string_view product_name = "KORVELT";
+constexpr std::string_view backup_folder = "\\WSICH-KORVELTD";
+constexpr std::string_view backup_set_prefix = "SEM";
+
+}  // namespace
+
+base::ShortString<171> extraction_message(std::uint16_t extraction_step, std::int32_t io_status,
+                                          std::string_view entry_name) {
+    std::string m = "Probleme bei der Installation;Fehler :";
+    m += std::to_string(extraction_step);
+    m += "/";
+    m += std::to_string(io_status);
+    m += entry_name;
+    m += " Bitte wenden Sie sich an VALNOR";
+    return base::ShortString<171>(std::string_view(m));
+}
+
+void extract_package(common::RunContext& ctx, forms::Label& status_line) {
+    common::RunState& st = ctx.state;
+    platform::System& sys = ctx.system;
+
+    begin_busy(ctx);
+    st.run_ok = 0;
+    std::string entry_name;  // of the current entry; empty until the catalogue is read
+
+    auto report = [&](std::uint16_t extraction_step, Result result) {
+        st.io_status = result;
+        ctx.app.message_box(extraction_message(extraction_step, result, entry_name).view());
+        end_busy(ctx);
+    };
+
+    package::PackageReader reader(sys);
+    package::Fault fault = reader.open(st.setup_source_dir.view());
+    if (!fault.ok()) return report(fault.step, fault.code);
+
+    // The whole catalogue before the first file: a damaged one writes nothing.
+    fault = reader.check_catalogue();
+    if (!fault.ok()) {
+        if (fault.entry > 0) entry_name = std::string(reader.catalogue().entries[fault.entry - 1].name());
+        return report(fault.step, fault.code);
+    }
+
+    for (std::size_t k = 1; k <= reader.entry_count(); ++k) {
+        const base::TPackageEntry& entry = reader.catalogue().entries[k - 1];
+        entry_name = std::string(entry.name());
+        if (entry_name.empty()) continue;
+
+        status_line.set_text(entry_name + " wird kopiert");
+        ctx.app.wait_ms(10);
+
+        platform::FileHandle target;
+        Result r = sys.create_file(entry_name, 1, target);
+        if (r != code::ok) {
+            target = {};
+            // A document open in a viewer keeps its old contents; its chunks
+            // are read past so that the next entry gets its own.
+            if (r != code::sharing_violation || entry_name.find(".pdf") == std::string::npos)
+                return report(package::step::create_target, r);
+            st.io_status = code::ok;
+        }
+
+        fault = reader.copy_entry(k, target);
+        if (target.valid()) {
+            r = sys.close(target);
+            if (fault.ok() && r != code::ok) {
+                fault.step = package::step::write_chunk;
+                fault.code = r;
+            }
+            // A cut file must never look installed.
+            if (!fault.ok()) sys.delete_file(entry_name);
+        }
+        if (!fault.ok()) return report(fault.step, fault.code);
+        st.io_status = code::ok;
+
+        if (k == 1) {
+            open_program_folder(ctx, do_nothing);
+            if (st.run_ok == 0) {
+                end_busy(ctx);
+                return;
+            }
+        }
+    }
+    reader.close();
+    st.io_status = code::ok;
+    st.run_ok = 1;
+    status_line.set_text("Alle Programmdateien erfolgreich kopiert");
+
+    const std::string source_dir = st.setup_source_dir.str();
+    const std::string product(product_name);
+    const std::string documents[] = {
+        product + "-Handbuch.pdf",
+        "Informationen zu " + product + "-Demo.pdf",
+        base::utf8_literal("Ratgeber für Vereinsbuchführung.pdf"),
+        "Struktur des Kontenrahmens.pdf",
+    };
+    for (const auto& doc : documents)
+        common::copy_file(sys, st, base::ShortString<80>(std::string_view(source_dir + doc)),
+                          base::ShortString<80>(std::string_view("\\WKORVELTD\\" + doc)));
+    st.io_status = code::ok;
+
+    const std::string set_stem = std::string(backup_set_prefix) + "00000";
+    if (sys.file_exists(source_dir + set_stem + ".W01")) {
+        // The folder name begins with a backslash; the doubled one reads as one.
+        const std::string folder = "c:\\" + std::string(backup_folder);
+        sys.create_directory(folder);
+        for (const char* ext : {".W01", ".001"})
+            common::copy_file(sys, st, base::ShortString<80>(std::string_view(source_dir + set_stem + ext)),
+                              base::ShortString<80>(std::string_view("C:\\" + std::string(backup_folder) + "\\" +
+                                                                     set_stem + ext)));
+        st.io_status = code::ok;
+    }
+    end_busy(ctx);
+}
+
+}  // namespace setup

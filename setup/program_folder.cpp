@@ -1,0 +1,93 @@
+#include "setup/program_folder.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/cp1252.h"
+#include "common/catalogue.h"
+#include "common/info.h"
+#include "setup/endebild.h"
+
+namespace setup {
+
+namespace {
+
+namespace code = platform::code;
+
+constexpr std::uint64_t needed_free_bytes = 20'000'000;
+
+}  // namespace
+
+void do_nothing() {}
+
+void begin_busy(common::RunContext& ctx) { ctx.app.begin_busy(); }
+
+void end_busy(common::RunContext& ctx) { ctx.app.end_busy(); }
+
+void open_program_folder(common::RunContext& ctx, const std::function<void()>& termination) {
+    common::RunState& st = ctx.state;
+    st.termination_hook = termination;
+    st.exit_procedures.push_back(termination);
+    st.run_ok = 0;
+
+    std::string cwd;
+    ctx.system.get_current_directory(cwd);
+    st.program_drive.assign(std::string_view(cwd).substr(0, 2));
+
+    std::vector<platform::DirEntry> found;
+    st.io_status = ctx.system.find_files(st.program_drive.str() + "\\WKORVELTD", platform::attr::directory, found);
+    if (st.io_status == code::ok && found.empty()) st.io_status = code::file_not_found;
+    if (st.io_status != code::ok) {
+        ctx.app.message_box(base::utf8_literal("Ordner \\WKORVELTD gelöscht oder in einen Unterordner verschoben."));
+        return;
+    }
+
+    common::load_catalogue(ctx, "\\WKORVELTD\\TDB");
+    if (!ctx.catalogue.catalogue_ok) {
+        ctx.app.message_box(base::utf8_literal("DATEIEN fehlen; führen Sie bitte den SETUP-Lauf nochmals durch."));
+        return;
+    }
+
+    st.error_insert = "";
+    st.question_insert = "";
+    st.help_insert = "";
+    st.info_insert = "";
+    st.help_number = 0;
+    st.row_chosen = 0;
+    st.current_table = 0;
+    st.catalogue_reporting = 1;
+
+    // A drive whose free space cannot be read counts as having none.
+    std::uint64_t free = 0;
+    if (ctx.system.free_space(0, free) != code::ok) free = 0;
+    if (free < needed_free_bytes) {
+        st.info_insert = "20";
+        common::show_info(ctx, 9601, 0, false);
+        return;
+    }
+    st.run_ok = 1;
+    st.answer_key = 0;
+}
+
+void delete_work_files(common::RunContext& ctx) {
+    const std::string scratch = ctx.state.program_drive.str() + "\\WKORVELTD\\ddd";
+    if (ctx.system.file_exists(scratch)) ctx.system.delete_file(scratch);
+}
+
+void close_program(common::RunContext& ctx, SetupState& st, const base::ShortString<80>& caption) {
+    // The table levels' work files; the open one is closed first so that
+    // it can be deleted.
+    for (int n = 1; n <= 100; ++n) {
+        const std::string path = "\\WKORVELTD\\bbb" + std::to_string(n);
+        if (ctx.system.file_exists(path)) ctx.system.delete_file(path);
+    }
+    delete_work_files(ctx);
+    show_end_screen(ctx, st, caption);
+    // No finalisation and no exit procedure runs.
+    ctx.system.exit_process(0);
+    // exit_process never returns; the call through the interface does not tell the compiler.
+    std::abort();
+}
+
+}  // namespace setup
