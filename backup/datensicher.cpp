@@ -166,7 +166,7 @@ void Tdatensicherfrm::FormCreate() { set_centered(true); }
 void Tdatensicherfrm::FormActivate() {
     if (activated_) return;  // the run starts once
     activated_ = true;
-    set_caption(st_.backup_window_title);
+    set_caption(ctx_.state.backup_window_title);
     ctx_.state.io_status = 0;
     Timer1.set_enabled(true);
 }
@@ -245,7 +245,7 @@ void restore_backup(common::RunContext& ctx, RestoreState& st, Tdatensicherfrm& 
 
 void open_backup_window(common::RunContext& ctx, std::uint16_t title_number, char drive_letter) {
     RestoreState st;
-    st.backup_window_title = common::title_text(ctx, title_number);
+    ctx.state.backup_window_title = common::title_text(ctx, title_number);
     st.backup_drive_letter = drive_letter;
     Tdatensicherfrm window(ctx, st, common::dialog_owner(ctx));
     ctx.app.show_modal(window);

@@ -1,4 +1,5 @@
-// What the restore keeps while it runs: the backup drive and the drives
+// What the restore keeps while it runs (its window title is shared with
+// the table view and lives in the run state): the backup drive and the drives
 // found holding backups, the chosen set with its open files, the counter
 // and the progress. One lives in open_backup_window for one run.
 #pragma once
@@ -17,7 +18,6 @@ inline constexpr std::size_t max_backup_drives = 10;
 inline constexpr std::size_t max_listed_sets = 1000;
 
 struct RestoreState {
-    base::ShortString<164> backup_window_title;
     char backup_drive_letter = 'C';
 
     // Positions 1..10 as the chooser counts them; position 0 stays empty.

@@ -9,7 +9,8 @@
 #include "common/catalogue.h"
 #include "common/dialogs.h"
 #include "common/format.h"
-#include "common/tables.h"
+#include "common/btab.h"
+#include "common/table_files.h"
 
 namespace backup {
 
@@ -104,7 +105,7 @@ void check_backup_drive(common::RunContext& ctx, RestoreState& st) {
 }
 
 void choose_backup_set(common::RunContext& ctx, RestoreState& st) {
-    std::array<std::uint8_t, 22> separators{};
+    const common::TableSeparators separators{};
     common::open_table(ctx, 50, separators, "Vorhandene Sicherungen");
     check_backup_drive(ctx, st);
     if (ctx.state.answer_key == 27) return;
@@ -127,22 +128,22 @@ void choose_backup_set(common::RunContext& ctx, RestoreState& st) {
     for (const auto& s : sets) {
         common::new_table_row(ctx);
         common::put_row_text(ctx, 1, common::number_text(s.number, 5));
-        common::put_row_text(ctx, 10, label.str() + ":");
+        common::put_row_text(ctx, 10, base::ShortString<164>(label.str() + ":"));
         common::put_row_text(ctx, 16, s.time_text);
-        common::table_row(ctx).key = s.number;
-        common::check_io(ctx, 201, common::append_table_row(ctx));
+        ctx.state.table_row.key = s.number;
+        common::append_table_row(ctx, 201);
     }
     st.set_number = sets.back().number;
 
     if (sets.size() > 1) {
-        common::table_slot(ctx).current_row = static_cast<std::uint16_t>(sets.size());
-        common::show_table(ctx, st.backup_window_title, 0, true, false, false);
+        common::current_slot(ctx).current_row = static_cast<std::uint16_t>(sets.size());
+        common::show_table(ctx, 0, 1, 0, 0);
         if (ctx.state.answer_key == 27) return;
-        st.set_number = common::table_row(ctx).key;
+        st.set_number = ctx.state.table_row.key;
     }
     common::close_table(ctx);
 
-    st.set_name = set_name(st.set_number);
+    st.set_name.assign(set_name(st.set_number));
     const std::string folder = std::string(1, st.backup_drive_letter) + ":" + std::string(backup_folder);
     st.set_reader = std::make_unique<SetReader>(ctx.system);
     const ReadResult r = st.set_reader->open(set_paths(folder, st.set_number));
