@@ -15,7 +15,6 @@ namespace setup {
 inline constexpr const char* program_folder = "\\WKORVELTD";
 inline constexpr const char* program_folder_name = "WKORVELTD";
 inline constexpr std::size_t max_found_drives = 10;
-inline constexpr const char* product_name = "KORVELT";
 
 struct SetupState {
     // Positions 1..10 as the chooser counts them; position 0 stays empty.

@@ -124,6 +124,7 @@ constexpr const char* folder_tree[] = {
     "\\WKORVELTD", "\\WKORVELTD\\SEM", "\\WKORVELTD\\TDB", "\\WKORVELTD\\EXPORT", "\\WKORVELTD\\BILDER", "\\WKORVELTD\\SPOOL",
 };
 
+constexpr std::string_view product_name = "KORVELT";
 constexpr const char* master_file = "\\WKORVELTD\\SEM\\stamm.dat";
 constexpr std::uint16_t backup_window_title = 2300;
 constexpr std::uint16_t installed_text = 32;
@@ -161,7 +162,7 @@ void Tsetupfrm::k_okClick() {
         if (free_bytes / 1000000 < needed_megabytes) {
             const base::String255 text =
                 base::String255(base::utf8_literal("Auf dem Laufwerk ist nicht genügend Speicherplatz frei. ")) +
-                std::string_view(product_name) + base::utf8_literal(" benötigt mind. ") +
+                product_name + base::utf8_literal(" benötigt mind. ") +
                 common::number_text(static_cast<std::int32_t>(needed_megabytes), 0) + " MB";
             ctx_.app.message_box(text);
         } else {
