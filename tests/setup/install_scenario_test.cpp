@@ -244,10 +244,9 @@ TEST_F(Install, OnlyTheFirstCharacterCounts) {
 // "d" replaces it (not "DF", which would install on D by its first letter
 // only by luck and shows the user a wrong drive).
 TEST_F(Install, TypedLetterReplacesTheFoundDrive) {
-    make_medium({.sample_set = false});
-    make_installation("v352", "3.52");
+    make_medium({});
     fs::create_directories(root_ + "/f/WKORVELTD");
-    const Run r = run("type Edit1 \"d\"\nclick k_ok\nenter\n", "--drive F=" + root_ + "/f");
+    const Run r = run("type Edit1 \"d\"\nclick k_ok\nenter\nenter\nenter\n", "--drive F=" + root_ + "/f");
     EXPECT_EQ(r.code, 0) << err();
     EXPECT_THAT(r.out, HasSubstr("  edit Edit1 \"F\"\n"));
     EXPECT_THAT(r.out, HasSubstr("status Label5 \"Sie finden die Programme im Ordner \\WKORVELTD auf Laufwerk D\"\n"));
