@@ -40,7 +40,10 @@ void Thilfefrm::button_endeClick() {
 void show_help(RunContext& ctx) {
     if (ctx.state.help_number == 0) ctx.state.help_number = 965;
     Thilfefrm f(ctx, dialog_owner(ctx));
-    f.set_caption(numbered_caption(ui_text(ctx, 9608), ctx.state.help_number, 1));
+    // The lookup first: a missing T 9608 is reported through a dialog that
+    // resets help_number, and the caption must name the lines shown below.
+    const base::String255 caption = ui_text(ctx, 9608);
+    f.set_caption(numbered_caption(caption, ctx.state.help_number, 1));
     f.set_color(forms::colors::money_green);
     f.StaticText1.set_text("");
     const std::string_view insert = ctx.state.help_insert.view().substr(0, 20);

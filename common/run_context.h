@@ -44,6 +44,7 @@ public:
     RunContext(platform::System& system, forms::Application& app) : system(system), app(app) {}
     ~RunContext() {
         if (catalogue.catalogue_file.valid()) system.close(catalogue.catalogue_file);
+        if (state.table_file.valid()) system.close(state.table_file);
     }
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
