@@ -41,6 +41,8 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
 
     auto report = [&](std::uint16_t extraction_step, Result result) {
         st.io_status = result;
+        // The folder check after entry 1 may have set it already.
+        st.run_ok = 0;
         ctx.app.message_box(extraction_message(extraction_step, result, entry_name).view());
         end_busy(ctx);
     };

@@ -76,8 +76,12 @@ void delete_work_files(common::RunContext& ctx) {
 }
 
 void close_program(common::RunContext& ctx, SetupState& st, const base::ShortString<80>& caption) {
-    // The table levels' work files; the open one is closed first so that
-    // it can be deleted.
+    common::RunState& rs = ctx.state;
+    // The open table level's work file first, so that it can be deleted.
+    if (rs.table_file.valid()) {
+        rs.io_status = ctx.system.close(rs.table_file);
+        rs.table_file = {};
+    }
     for (int n = 1; n <= 100; ++n) {
         const std::string path = "\\WKORVELTD\\bbb" + std::to_string(n);
         if (ctx.system.file_exists(path)) ctx.system.delete_file(path);

@@ -1,12 +1,329 @@
+// korvelt-tool package: build, list and verify the distribution package
+// (d_vaskD.000 and d_vaskD.dat) with the same reader the extraction uses.
+#include <algorithm>
 #include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "base/cp1252.h"
+#include "common/catalogue_source.h"
+#include "platform/host.h"
+#include "setup/package/package_reader.h"
+#include "setup/package/package_writer.h"
 #include "tools/commands.h"
 
 namespace tools {
 
-int cmd_package(const Args&) {
-    std::fputs("korvelt-tool: dieser Bereich ist in diesem Stand noch nicht enthalten\n", stderr);
+namespace {
+
+using platform::Result;
+namespace code = platform::code;
+
+// Texts of this file are UTF-8; paths, names and messages from the library are code page 1252.
+void out(const std::string& utf8) { std::fputs(utf8.c_str(), stdout); }
+void err(const std::string& utf8) { std::fputs(utf8.c_str(), stderr); }
+std::string u8(const std::string& cp1252) { return base::cp1252_to_utf8(cp1252); }
+
+int usage() {
+    err("Aufruf: korvelt-tool package build AUSGABEORDNER MANIFEST\n"
+        "        korvelt-tool package list ORDNER\n"
+        "        korvelt-tool package verify ORDNER\n"
+        "MANIFEST: eine Zeile je Eintrag, \"QUELLDATEI | ZIELNAME\" (UTF-8; '#' beginnt einen Kommentar).\n"
+        "  Der Zielname ist ein Pfad auf dem Ziellaufwerk, z.B. \\WKORVELTD\\KORVELT.EXE.\n"
+        "  Eintrag 1 muss der übersetzte Textkatalog nach \\WKORVELTD\\TDB\\text.txt sein.\n"
+        "  Eine Zeile \"|\" ergibt einen leeren Eintrag, den die Installation übergeht.\n"
+        "  Relative Quellen gelten vom Ordner des Manifests aus.\n");
     return 2;
+}
+
+bool to_system(const std::string& host, std::string& path) {
+    if (platform::host_path(host, path)) return true;
+    err("korvelt-tool: Pfad '" + host + "' ist in Codepage 1252 nicht darstellbar\n");
+    return false;
+}
+
+// A folder path as the reader and writer take it: with its trailing backslash.
+std::string as_folder(std::string path) {
+    if (path.empty() || path.back() != '\\') path += '\\';
+    return path;
+}
+
+// Creates every missing folder of `path` (drive-qualified, no trailing backslash).
+Result make_folders(platform::System& sys, const std::string& path) {
+    for (std::size_t at = path.find('\\', 3);; at = path.find('\\', at + 1)) {
+        const std::string part = at == std::string::npos ? path : path.substr(0, at);
+        std::vector<platform::DirEntry> found;
+        if (sys.find_files(part, platform::attr::directory | platform::attr::hidden | platform::attr::system, found) !=
+                code::ok ||
+            found.empty()) {
+            if (Result r = sys.create_directory(part); r != code::ok) return r;
+        }
+        if (at == std::string::npos) return code::ok;
+    }
+}
+
+std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
+struct ManifestLine {
+    int line = 0;
+    package::PackageSource entry;  // source as a system path, target in code page 1252
+};
+
+// The whole of a (small) file through the system; false when it cannot be read.
+bool read_small_file(platform::System& sys, const std::string& path, std::uint64_t limit, std::string& bytes) {
+    platform::FileHandle f;
+    if (sys.open_file(path, platform::OpenMode::read_only, 1, f) != code::ok) return false;
+    std::uint64_t size = 0;
+    bool ok = sys.file_bytes(f, size) == code::ok && size <= limit;
+    if (ok) {
+        bytes.assign(size, '\0');
+        std::uint32_t done = 0;
+        ok = size == 0 || (sys.read(f, bytes.data(), static_cast<std::uint32_t>(size), done) == code::ok && done == size);
+    }
+    sys.close(f);
+    return ok;
+}
+
+// Reads the manifest; every line that cannot be used is named in `faults`.
+bool read_manifest(platform::System& sys, const std::string& host_manifest, std::vector<ManifestLine>& lines,
+                   std::vector<std::string>& faults) {
+    std::string path, content;
+    if (!to_system(host_manifest, path)) return false;
+    if (!read_small_file(sys, path, 1u << 20, content)) {
+        err("korvelt-tool: Manifest '" + host_manifest + "' lässt sich nicht lesen\n");
+        return false;
+    }
+    // Relative sources start from the manifest's folder.
+    const std::string base_dir = path.substr(0, path.find_last_of('\\') + 1);
+    std::size_t at = 0;
+    int number = 0;
+    while (at < content.size()) {
+        std::size_t end = content.find('\n', at);
+        if (end == std::string::npos) end = content.size();
+        const std::string text = content.substr(at, end - at);
+        at = end + 1;
+        ++number;
+        const std::string where = "Zeile " + std::to_string(number) + ": ";
+        const std::string line = trim(text);
+        if (line.empty() || line[0] == '#') continue;
+        const auto bar = line.rfind('|');
+        if (bar == std::string::npos) {
+            faults.push_back(where + "kein '|' zwischen Quelldatei und Zielname");
+            continue;
+        }
+        const std::string source = trim(line.substr(0, bar));
+        const std::string target = trim(line.substr(bar + 1));
+        ManifestLine m;
+        m.line = number;
+        if (target.empty()) {
+            // A deliberate empty entry has no source either; a source without
+            // a name is a forgotten name.
+            if (!source.empty()) faults.push_back(where + "Quelldatei ohne Zielname");
+            lines.push_back(m);
+            continue;
+        }
+        if (!base::utf8_to_cp1252(target, m.entry.target)) {
+            faults.push_back(where + "Zielname '" + target + "' ist in Codepage 1252 nicht darstellbar");
+            continue;
+        }
+        if (source.empty()) {
+            faults.push_back(where + "Zielname ohne Quelldatei");
+            continue;
+        }
+        std::string src;
+        if (!base::utf8_to_cp1252(source, src)) {
+            faults.push_back(where + "Quelle '" + source + "' ist in Codepage 1252 nicht darstellbar");
+            continue;
+        }
+        std::replace(src.begin(), src.end(), '/', '\\');
+        const bool absolute = src[0] == '\\' || (src.size() > 1 && src[1] == ':');
+        m.entry.source = absolute ? src : base_dir + src;
+        lines.push_back(m);
+    }
+    return true;
+}
+
+// The first entry must be a compiled text catalogue that the program can load.
+void check_text_catalogue(platform::System& sys, const std::string& source, std::vector<std::string>& faults,
+                          const std::string& where) {
+    std::string image;
+    const std::uint64_t limit = common::catalogue_capacity * base::TTextRecord::size;
+    if (!read_small_file(sys, source, limit, image)) {
+        faults.push_back(where + "Textkatalog: lässt sich nicht lesen oder hat mehr als 5000 Texte");
+        return;
+    }
+    std::vector<common::CatalogueFault> cf;
+    common::dump_catalogue(image, cf);
+    for (const auto& f : cf) faults.push_back(where + "Textkatalog: " + common::describe(f));
+    std::set<char> groups;
+    for (std::size_t at = 0; at + base::TTextRecord::size <= image.size(); at += base::TTextRecord::size) groups.insert(image[at]);
+    if (groups.size() != common::catalogue_groups_order.size())
+        faults.push_back(where + "Textkatalog: er muss alle sieben Gruppen E F H I K T U enthalten");
+}
+
+int cmd_build(const Args& args) {
+    if (args.size() != 3) return usage();
+    std::string folder;
+    if (!to_system(args[1], folder)) return 2;
+    while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+
+    auto sys = platform::make_host_system();
+    std::vector<ManifestLine> lines;
+    std::vector<std::string> faults;
+    if (!read_manifest(*sys, args[2], lines, faults)) return 1;
+    auto line_of = [&](std::size_t entry) {
+        return entry >= 1 && entry <= lines.size() ? "Zeile " + std::to_string(lines[entry - 1].line) + ": " : std::string();
+    };
+    if (lines.empty()) {
+        faults.push_back("das Manifest nennt keinen Eintrag; Eintrag 1 muss der Textkatalog sein");
+    } else if (!package::is_catalogue_target(lines[0].entry.target)) {
+        faults.push_back(line_of(1) + "Eintrag 1 muss der Textkatalog nach \\WKORVELTD\\TDB\\text.txt sein, nicht '" +
+                         u8(lines[0].entry.target) + "'");
+    } else {
+        check_text_catalogue(*sys, lines[0].entry.source, faults, line_of(1));
+    }
+
+    std::vector<package::PackageSource> entries;
+    for (const auto& l : lines) entries.push_back(l.entry);
+    std::vector<std::uint64_t> sizes;
+    for (const auto& f : package::check_sources(*sys, entries, sizes)) faults.push_back(line_of(f.entry) + u8(f.message));
+
+    if (!faults.empty()) {
+        for (const auto& f : faults) err(args[2] + ": " + f + "\n");
+        err("korvelt-tool: " + std::to_string(faults.size()) + " Fehler; es wurde nichts geschrieben\n");
+        return 1;
+    }
+    if (Result r = make_folders(*sys, folder); r != code::ok) {
+        err("korvelt-tool: Ordner " + u8(folder) + " kann nicht angelegt werden (Fehler " + std::to_string(r) + ")\n");
+        return 1;
+    }
+    std::vector<package::BuildFault> write_faults;
+    package::BuildSummary summary;
+    if (!package::write_package(*sys, as_folder(folder), entries, write_faults, &summary)) {
+        for (const auto& f : write_faults) err("korvelt-tool: " + line_of(f.entry) + u8(f.message) + "\n");
+        return 1;
+    }
+    out("Paket geschrieben: " + std::to_string(entries.size()) + " Einträge, " + std::to_string(summary.bytes) +
+        " Bytes in " + std::to_string(summary.chunks) + " Stücken\n");
+    out("  " + u8(as_folder(folder) + std::string(package::catalogue_file)) + "\n  " +
+        u8(as_folder(folder) + std::string(package::data_file)) + "\n");
+    return 0;
+}
+
+std::string fault_line(const package::Fault& f) {
+    return u8(f.message) + "  [Schritt " + std::to_string(f.step) + ", Fehler " + std::to_string(f.code) + "]";
+}
+
+bool open_package(const std::string& host, package::PackageReader& reader) {
+    std::string folder;
+    if (!to_system(host, folder)) return false;
+    const package::Fault f = reader.open(as_folder(folder));
+    if (!f.ok()) {
+        err("korvelt-tool: " + fault_line(f) + "\n");
+        return false;
+    }
+    return true;
+}
+
+// Walks the data of every named entry; stops at the first fault in the
+// data, after which no chunk can be placed any more.
+struct Walk {
+    std::vector<package::EntryData> data;
+    package::Fault fault;
+    std::size_t walked = 0;  // entries whose chunks were all found
+};
+Walk walk(package::PackageReader& reader) {
+    Walk w;
+    w.data.resize(reader.entry_count());
+    for (std::size_t k = 1; k <= reader.entry_count(); ++k) {
+        if (reader.catalogue().entries[k - 1].name_length == 0) {
+            ++w.walked;
+            continue;
+        }
+        w.fault = reader.copy_entry(k, {}, &w.data[k - 1]);
+        if (!w.fault.ok()) break;
+        ++w.walked;
+    }
+    return w;
+}
+
+int cmd_list(const Args& args) {
+    if (args.size() != 2) return usage();
+    auto sys = platform::make_host_system();
+    package::PackageReader reader(*sys);
+    if (!open_package(args[1], reader)) return 1;
+    const Walk w = walk(reader);
+    const auto& cat = reader.catalogue();
+    out("Eintrag  Stücke       Bytes  Name\n");
+    for (std::size_t k = 1; k <= reader.entry_count(); ++k) {
+        const auto& e = cat.entries[k - 1];
+        const std::string bytes = k <= w.walked ? std::to_string(w.data[k - 1].bytes) : "?";
+        char head[40];
+        std::snprintf(head, sizeof head, "%7zu  %6u  %10s  ", k, static_cast<unsigned>(e.chunk_count), bytes.c_str());
+        out(head + (e.name_length == 0 ? std::string("(leer, wird übergangen)") : u8(std::string(e.name()))) + "\n");
+    }
+    std::vector<package::Fault> faults;
+    reader.check_catalogue(faults);
+    if (!w.fault.ok()) faults.push_back(w.fault);
+    if (!faults.empty()) {
+        out("Das Paket ist beschädigt (" + std::to_string(faults.size()) +
+            " Fehler); Einzelheiten mit: korvelt-tool package verify\n");
+        return 1;
+    }
+    return 0;
+}
+
+int cmd_verify(const Args& args) {
+    if (args.size() != 2) return usage();
+    auto sys = platform::make_host_system();
+    package::PackageReader reader(*sys);
+    if (!open_package(args[1], reader)) return 1;
+
+    std::vector<std::string> faults;
+    std::vector<package::Fault> cat_faults;
+    reader.check_catalogue(cat_faults);
+    for (const auto& f : cat_faults) faults.push_back(fault_line(f));
+    const auto& cat = reader.catalogue();
+    if (cat.count == 0 || cat.entries[0].name_length == 0 || !package::is_catalogue_target(cat.entries[0].name()))
+        faults.push_back("Eintrag 1 liefert nicht den Textkatalog \\WKORVELTD\\TDB\\text.txt; die Installation "
+                         "bricht nach der Ordnerprüfung ab");
+    const Walk w = walk(reader);
+    if (!w.fault.ok()) {
+        faults.push_back(fault_line(w.fault));
+        if (w.walked + 1 < reader.entry_count())
+            faults.push_back("die Stücke nach Eintrag " + std::to_string(w.walked + 1) + " lassen sich nicht mehr zuordnen");
+    }
+    for (const auto& f : faults) out(f + "\n");
+    if (!faults.empty()) {
+        out(std::to_string(faults.size()) + " Fehler; die Installation aus diesem Paket bricht ab\n");
+        return 1;
+    }
+    std::uint64_t bytes = 0, chunks = 0;
+    for (const auto& d : w.data) {
+        bytes += d.bytes;
+        chunks += d.chunks;
+    }
+    out("Paket in Ordnung: " + std::to_string(reader.entry_count()) + " Einträge, " + std::to_string(bytes) +
+        " Bytes in " + std::to_string(chunks) + " Stücken\n");
+    if (reader.data_size() > reader.data_position())
+        out(std::to_string(reader.data_size() - reader.data_position()) +
+            " Bytes nach dem letzten Stück werden nicht gelesen\n");
+    return 0;
+}
+
+}  // namespace
+
+int cmd_package(const Args& args) {
+    if (args.empty()) return usage();
+    if (args[0] == "build") return cmd_build(args);
+    if (args[0] == "list") return cmd_list(args);
+    if (args[0] == "verify") return cmd_verify(args);
+    return usage();
 }
 
 }  // namespace tools

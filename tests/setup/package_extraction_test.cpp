@@ -1,0 +1,356 @@
+// The extraction of the distribution package: a sound package with the
+// documents and the sample set, the format's edge cases, the ".pdf" in use,
+// and every damaged or hostile package stopping before a cut file or a
+// file outside the target's folders exists.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "setup/package/package_reader.h"
+#include "tests/setup/package_fixture.h"
+
+namespace setup::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class Extraction : public PackageFixture {
+protected:
+    std::string failure(const std::string& tail) const {
+        return "\"Probleme bei der Installation;Fehler :" + tail + " Bitte wenden Sie sich an VALNOR\"";
+    }
+};
+
+TEST_F(Extraction, WritesEveryEntryThenTheDocumentsAndTheSampleSet) {
+    const std::string big = pattern(40000, 1);  // three chunks: 16384, 16384, 7232
+    const std::string exact = pattern(16384, 2);
+    PackageImage p = with_catalogue();
+    p.add("\\WKORVELTD\\KORVELT.EXE", big).add("WKORVELTD\\SEM\\leer.dat", "").add("\\WKORVELTD\\hilfe.txt", exact);
+    put_medium(p);
+    put_documents();
+    put_sample_set();
+
+    extract();
+
+    EXPECT_EQ(run().state.run_ok, 1);
+    EXPECT_EQ(run().state.io_status, 0);
+    EXPECT_FALSE(session().app.busy());
+    EXPECT_EQ(get('D', "WKORVELTD/TDB/text.txt"), text_catalogue());
+    EXPECT_EQ(get('D', "WKORVELTD/KORVELT.EXE"), big);
+    EXPECT_EQ(get('D', "WKORVELTD/SEM/leer.dat"), "");
+    EXPECT_EQ(get('D', "WKORVELTD/hilfe.txt"), exact);
+    // The program folder check ran after entry 1.
+    EXPECT_EQ(run().state.program_drive.str(), "D:");
+    EXPECT_EQ(run().catalogue.catalogue_ok, 1);
+    EXPECT_EQ(run().state.catalogue_reporting, 1);
+
+    EXPECT_EQ(get('D', "WKORVELTD/KORVELT-Handbuch.pdf"), "handbuch");
+    EXPECT_EQ(get('D', "WKORVELTD/Informationen zu KORVELT-Demo.pdf"), "info");
+    EXPECT_EQ(get('D', "WKORVELTD/Ratgeber f\xC3\xBCr Vereinsbuchf\xC3\xBChrung.pdf"), "ratgeber");
+    EXPECT_EQ(get('D', "WKORVELTD/Struktur des Kontenrahmens.pdf"), "struktur");
+    EXPECT_EQ(get('C', "WSICH-KORVELTD/SEM00000.W01"), "catalogue of the set");
+    EXPECT_EQ(get('C', "WSICH-KORVELTD/SEM00000.001"), pattern(40000, 9));
+
+    std::vector<std::string> status;
+    for (const auto& l : transcript().lines())
+        if (l.rfind("status ", 0) == 0) status.push_back(l);
+    EXPECT_THAT(status, ElementsAre("status Label5 \"\\WKORVELTD\\TDB\\text.txt wird kopiert\"",
+                                    "status Label5 \"\\WKORVELTD\\KORVELT.EXE wird kopiert\"",
+                                    "status Label5 \"WKORVELTD\\SEM\\leer.dat wird kopiert\"",
+                                    "status Label5 \"\\WKORVELTD\\hilfe.txt wird kopiert\"",
+                                    "status Label5 \"Alle Programmdateien erfolgreich kopiert\""));
+    EXPECT_TRUE(messages().empty()) << transcript().text();
+    EXPECT_TRUE(outside_drives().empty());
+}
+
+TEST_F(Extraction, EdgeCasesOfTheFormat) {
+    struct Case {
+        const char* what;
+        PackageImage package;
+        bool folder_check;  // the catalogue is loaded during the extraction
+        std::vector<std::pair<std::string, std::string>> files;  // D: path -> content
+        std::vector<std::string> absent;
+    };
+    PackageImage none;  // N = 0
+    PackageImage gap = with_catalogue();
+    gap.add("\\WKORVELTD\\a.dat", "AAAA").add("", "", 16384, 3).add("\\WKORVELTD\\b.dat", "BB");
+    PackageImage empty_file = with_catalogue();
+    empty_file.add("\\WKORVELTD\\leer.txt", "");
+    PackageImage first_unnamed;
+    first_unnamed.add("", "", 16384, 2).add("\\WKORVELTD\\TDB\\text.txt", text_catalogue());
+    PackageImage small_chunks = with_catalogue();
+    small_chunks.add("\\WKORVELTD\\c.dat", pattern(1000, 4), 7);
+    const std::vector<Case> cases = {
+        {"N = 0", none, false, {}, {"WKORVELTD/TDB/text.txt"}},
+        {"L = 0 between two entries", gap, true, {{"WKORVELTD/a.dat", "AAAA"}, {"WKORVELTD/b.dat", "BB"}}, {}},
+        {"C = 0", empty_file, true, {{"WKORVELTD/leer.txt", ""}}, {}},
+        {"entry 1 without a name", first_unnamed, false, {{"WKORVELTD/TDB/text.txt", text_catalogue()}}, {}},
+        {"chunks shorter than the buffer", small_chunks, true, {{"WKORVELTD/c.dat", pattern(1000, 4)}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        put_medium(c.package);
+        put_documents();
+        extract();
+        EXPECT_EQ(run().state.run_ok, 1);
+        EXPECT_TRUE(messages().empty()) << transcript().text();
+        EXPECT_EQ(run().catalogue.catalogue_ok, c.folder_check ? 1 : 0);
+        EXPECT_EQ(run().state.program_drive.str(), c.folder_check ? "D:" : "");
+        for (const auto& [path, content] : c.files) EXPECT_EQ(get('D', path), content) << path;
+        for (const auto& path : c.absent) EXPECT_FALSE(exists('D', path)) << path;
+        // The documents follow in every case.
+        EXPECT_EQ(get('D', "WKORVELTD/Struktur des Kontenrahmens.pdf"), "struktur");
+        EXPECT_EQ(status_text_, "Alle Programmdateien erfolgreich kopiert");
+    }
+}
+
+TEST_F(Extraction, WithoutTheSampleSetNothingIsCreatedOnC) {
+    put_medium(with_catalogue());
+    put_documents();
+    const auto before = host_tree();
+    std::map<std::string, std::string> c_before;
+    for (const auto& [path, v] : before)
+        if (path.rfind(drives_['C'], 0) == 0) c_before[path] = v;
+    extract();
+    EXPECT_EQ(run().state.run_ok, 1);
+    std::map<std::string, std::string> c_after;
+    for (const auto& [path, v] : host_tree())
+        if (path.rfind(drives_['C'], 0) == 0) c_after[path] = v;
+    EXPECT_EQ(c_after, c_before);
+    EXPECT_FALSE(exists('C', "WSICH-KORVELTD"));
+}
+
+TEST_F(Extraction, MissingDocumentsArePassedOverWithoutAMessage) {
+    put_medium(with_catalogue());
+    put('E', "KORVELT-Handbuch.pdf", "handbuch");
+    extract();
+    EXPECT_EQ(run().state.run_ok, 1);
+    EXPECT_EQ(run().state.io_status, 0);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(get('D', "WKORVELTD/KORVELT-Handbuch.pdf"), "handbuch");
+    EXPECT_FALSE(exists('D', "WKORVELTD/Struktur des Kontenrahmens.pdf"));
+}
+
+TEST_F(Extraction, FilesOfTheMediumThatCannotBeOpenedOrReadStopAtTheirStep) {
+    struct Case {
+        const char* what;
+        bool data, catalogue;
+        std::size_t catalogue_size;
+        std::string tail;
+    };
+    const std::vector<Case> cases = {
+        {"no data file", false, true, base::TPackageCatalogue::size, "1/2"},
+        {"no catalogue", true, false, 0, "2/2"},
+        {"catalogue of 1890 bytes", true, true, base::TPackageCatalogue::size - 1, "3/100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        PackageImage p = with_catalogue();
+        if (c.data) put('E', "d_vaskD.dat", p.data);
+        if (c.catalogue) put('E', "d_vaskD.000", p.catalogue_bytes().substr(0, c.catalogue_size));
+        put_documents();
+        const auto before = host_tree();
+        user().enter();
+        extract();
+        EXPECT_EQ(run().state.run_ok, 0);
+        EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure(c.tail)));
+        EXPECT_EQ(host_tree(), before);  // not even the documents
+        EXPECT_FALSE(session().app.busy());
+        EXPECT_TRUE(user().empty());
+    }
+}
+
+TEST_F(Extraction, AFailedCreationStopsWithStep6AndTheEntrysName) {
+    PackageImage p = with_catalogue();
+    p.add("\\WKORVELTD\\NEU\\prog.exe", "x");  // the folder does not exist
+    put_medium(p);
+    user().enter();
+    extract();
+    EXPECT_EQ(run().state.run_ok, 0);
+    EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure("6/3\\WKORVELTD\\NEU\\prog.exe")));
+    EXPECT_EQ(get('D', "WKORVELTD/TDB/text.txt"), text_catalogue());
+}
+
+TEST_F(Extraction, APdfInUseIsPassedOverAndItsChunksReadPast) {
+    put('D', "WKORVELTD/Handbuch.pdf", "offen im Betrachter");
+    PackageImage p = with_catalogue();
+    p.add("\\WKORVELTD\\Handbuch.pdf", pattern(50000, 5)).add("\\WKORVELTD\\nach.dat", pattern(20000, 6));
+    put_medium(p);
+    faults().mark_in_use("D:\\WKORVELTD\\Handbuch.pdf");
+    extract();
+    EXPECT_EQ(run().state.run_ok, 1);
+    EXPECT_TRUE(messages().empty()) << transcript().text();
+    EXPECT_EQ(get('D', "WKORVELTD/Handbuch.pdf"), "offen im Betrachter");
+    EXPECT_EQ(get('D', "WKORVELTD/nach.dat"), pattern(20000, 6));
+}
+
+TEST_F(Extraction, OtherFilesInUseStopTheExtraction) {
+    // ".pdf" counts only as written; any other file in use is a failure of step 6.
+    for (const char* name : {"\\WKORVELTD\\prog.exe", "\\WKORVELTD\\HANDBUCH.PDF"}) {
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        PackageImage p = with_catalogue();
+        p.add(name, "neu").add("\\WKORVELTD\\nach.dat", "x");
+        put_medium(p);
+        faults().mark_in_use(std::string("D:") + name);
+        user().enter();
+        extract();
+        EXPECT_EQ(run().state.run_ok, 0);
+        EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure(std::string("6/32") + name)));
+        EXPECT_FALSE(exists('D', "WKORVELTD/nach.dat"));
+    }
+}
+
+// A damaged package stops where the fault is; the file being written is
+// removed, the files before it stay, nothing after it is written.
+TEST_F(Extraction, DamagedPackagesStopWithoutACutFile) {
+    struct Case {
+        const char* what;
+        std::function<void(PackageImage&)> damage;
+        std::string tail;
+        bool first_stays;  // entry 1 (the text catalogue) was written before the fault
+        bool second_stays = false;
+    };
+    const std::string one = pattern(40000, 7);
+    const std::size_t second_chunk = text_catalogue().size() + 2 * 2 + 16384;  // offset of entry 2's chunk 2 head
+    const std::vector<Case> cases = {
+        {"chunk length above 16384",
+         [&](PackageImage& p) { base::put_u16le(reinterpret_cast<std::uint8_t*>(p.data.data()) + second_chunk, 16385); },
+         "8/13\\WKORVELTD\\prog.exe", true},
+        {"data file ends inside a chunk", [&](PackageImage& p) { p.data.resize(second_chunk + 2 + 100); },
+         "7/100\\WKORVELTD\\prog.exe", true},
+        {"data file ends before a chunk's length",
+         [&](PackageImage& p) { p.data.resize(second_chunk + 1); }, "7/100\\WKORVELTD\\prog.exe", true},
+        {"more chunks in the catalogue than in the data",
+         [](PackageImage& p) { p.cat.entries[2].chunk_count = 2; }, "7/100\\WKORVELTD\\danach.dat", true, true},
+        {"N above 30", [](PackageImage& p) { p.cat.count = 31; }, "4/13", false},
+        {"N of 255", [](PackageImage& p) { p.cat.count = 255; }, "4/13", false},
+        {"L above 60 in entry 2",
+         [](PackageImage& p) {
+             p.cat.entries[1].set_name(std::string(60, 'N'));
+             p.cat.entries[1].name_length = 61;
+         },
+         "4/13" + std::string(60, 'N'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        PackageImage p = with_catalogue();
+        p.add("\\WKORVELTD\\prog.exe", one).add("\\WKORVELTD\\danach.dat", "x");
+        c.damage(p);
+        put_medium(p);
+        user().enter();
+        extract();
+        EXPECT_EQ(run().state.run_ok, 0);
+        ASSERT_EQ(messages().size(), 1u) << transcript().text();
+        EXPECT_EQ(messages()[0], "message \"\" " + failure(c.tail));
+        EXPECT_EQ(exists('D', "WKORVELTD/prog.exe"), c.second_stays);
+        EXPECT_FALSE(exists('D', "WKORVELTD/danach.dat"));
+        EXPECT_EQ(exists('D', "WKORVELTD/TDB/text.txt"), c.first_stays);
+        EXPECT_FALSE(exists('D', "WKORVELTD/Struktur des Kontenrahmens.pdf"));
+        EXPECT_FALSE(session().app.busy());
+    }
+}
+
+TEST_F(Extraction, AFailedOrShortWriteStopsWithStep9AndRemovesTheFile) {
+    struct Case {
+        const char* what;
+        platform::fault::Op op;
+        platform::Result code;
+        std::uint32_t after;
+        std::string tail;
+    };
+    // The decorator's write moves nothing: a short write of the chunk.
+    const std::vector<Case> cases = {
+        {"second chunk not written (disk full)", platform::fault::Op::write, 112, 1, "9/112\\WKORVELTD\\prog.exe"},
+        {"first chunk written short", platform::fault::Op::write, 101, 0, "9/101\\WKORVELTD\\prog.exe"},
+        {"closing fails", platform::fault::Op::close, 5, 0, "9/5\\WKORVELTD\\prog.exe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        PackageImage p = with_catalogue();
+        p.add("\\WKORVELTD\\prog.exe", pattern(40000, 8)).add("\\WKORVELTD\\danach.dat", "x");
+        put_medium(p);
+        faults().fail(c.op, "*\\PROG.EXE", c.code, c.after);
+        user().enter();
+        extract();
+        EXPECT_EQ(run().state.run_ok, 0);
+        EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure(c.tail))) << transcript().text();
+        EXPECT_FALSE(exists('D', "WKORVELTD/prog.exe"));
+        EXPECT_FALSE(exists('D', "WKORVELTD/danach.dat"));
+        EXPECT_EQ(get('D', "WKORVELTD/TDB/text.txt"), text_catalogue());
+    }
+}
+
+// Names that would leave the target drive's folders are refused before
+// anything of the package is written, wherever they stand.
+TEST_F(Extraction, HostileNamesAreRefusedAsADamagedPackage) {
+    const std::vector<std::string> names = {
+        "C:\\evil.txt",         "D:evil.txt",           "C:..\\evil.txt",         "\\\\server\\share\\evil.txt",
+        "\\\\?\\D:\\evil.txt",  "\\\\.\\NUL",           "..\\evil.txt",           "\\WKORVELTD\\..\\..\\evil.txt",
+        "WKORVELTD\\..",        "WKORVELTD/evil.txt",   "\\WKORVELTD\\a*b.txt",   "\\WKORVELTD\\a?b.txt",
+        "\\WKORVELTD\\a<b",     "\\WKORVELTD\\a>b",     "\\WKORVELTD\\a|b",       "\\WKORVELTD\\\"a\"",
+        "\\WKORVELTD\\a\tb",    "\\WKORVELTD\\CON",     "\\WKORVELTD\\nul.txt",   "\\WKORVELTD\\COM1",
+        "\\WKORVELTD\\lpt9.dat", "\\WKORVELTD\\evil.",   "\\WKORVELTD\\evil ",     "\\WKORVELTD\\",
+        "\\WKORVELTD\\x::$DATA", "\\",
+    };
+    for (const auto& name : names) {
+        for (int position : {1, 2}) {
+            SCOPED_TRACE(name + " as entry " + std::to_string(position));
+            TearDown();
+            SetUp();
+            PackageImage p;
+            if (position == 2) p = with_catalogue();
+            p.add(name, "boese");
+            if (position == 1) p.add("\\WKORVELTD\\TDB\\text.txt", text_catalogue());
+            put_medium(p);
+            const auto before = host_tree();
+            user().enter();
+            extract();
+            EXPECT_EQ(run().state.run_ok, 0);
+            std::string shown = name;  // as the transcript writes a tab
+            if (auto tab = shown.find('\t'); tab != std::string::npos) shown.replace(tab, 1, "\\t");
+            EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure("5/123" + shown)));
+            EXPECT_EQ(host_tree(), before);
+            EXPECT_TRUE(outside_drives().empty());
+        }
+    }
+}
+
+TEST_F(Extraction, NamesOnTheTargetDriveAreAccepted) {
+    for (const char* name : {"\\WKORVELTD\\a.txt", "WKORVELTD\\a.txt", "\\WKORVELTD\\\\a.txt", "\\WKORVELTD\\.x",
+                             "\\WKORVELTD\\Ratgeber f\xFCr Vereinsbuchf\xFChrung.txt", "\\WKORVELTD\\CONFIG.SYS",
+                             "\\WKORVELTD\\a b.c d"}) {
+        EXPECT_TRUE(package::safe_entry_name(name)) << name;
+    }
+}
+
+TEST_F(Extraction, TheMessageIsCutTo171Characters) {
+    const std::string name(60, 'N');
+    const auto m = extraction_message(6, 123456, name + name + name);
+    EXPECT_EQ(m.size(), 171u);
+    EXPECT_EQ(m.view().substr(0, 50), "Probleme bei der Installation;Fehler :6/123456NNNN");
+}
+
+TEST_F(Extraction, AFailedProgramFolderCheckStopsAfterEntry1WithItsOwnMessage) {
+    PackageImage p;
+    p.add("\\WKORVELTD\\TDB\\anders.txt", "kein Katalog").add("\\WKORVELTD\\prog.exe", "x");
+    put_medium(p);
+    user().enter();
+    extract();
+    EXPECT_EQ(run().state.run_ok, 0);
+    EXPECT_THAT(messages(), ElementsAre(HasSubstr("DATEIEN fehlen; führen Sie bitte den SETUP-Lauf nochmals durch.")));
+    EXPECT_FALSE(exists('D', "WKORVELTD/prog.exe"));
+    EXPECT_FALSE(session().app.busy());
+}
+
+}  // namespace
+}  // namespace setup::testing
