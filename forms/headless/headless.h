@@ -155,6 +155,7 @@ public:
 private:
     void snapshot(Form& f);
     void apply(Form& top, const Action& a);
+    void next_event(Form& top);
     bool fire_due_timers();
     // Virtual time until the next enabled timer falls due; false when none.
     bool next_timer_due(std::uint64_t& at) const;
@@ -174,6 +175,9 @@ private:
     std::set<const Form*> reactivated_;
     std::uint64_t idle_since_ = 0;
     std::uint64_t shows_ = 0;
+    // The script has ended the run (ScriptExhausted or ScriptError on its
+    // way out): the windows its unwinding takes down are not logged.
+    bool script_ended_ = false;
 };
 
 // A backend and its application in one, for tests and the simulator.
