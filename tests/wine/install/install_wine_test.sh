@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The demo install as a test: scripts/demo --auto on its own virtual screen,
+# then the course of the run and the drives are judged.
+# Environment: KORVELT_SOURCE KORVELT_SETUP_EXE KORVELT_TOOL KORVELT_DEMO_DIR KORVELT_DEMO_SHOTS
+set -uo pipefail
+: "${KORVELT_SOURCE:?}" "${KORVELT_SETUP_EXE:?}" "${KORVELT_TOOL:?}" "${KORVELT_DEMO_DIR:?}" "${KORVELT_DEMO_SHOTS:?}"
+[ -x "$KORVELT_TOOL" ] || { echo "FAIL: the native korvelt-tool is missing: $KORVELT_TOOL (build the native preset first)" >&2; exit 1; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+log="$KORVELT_DEMO_DIR/demo.log"
+mkdir -p "$KORVELT_DEMO_DIR"
+# Never the caller's screen: the keys go to a virtual one.
+env -u DISPLAY "$KORVELT_SOURCE/scripts/demo" --auto --skip-build >"$log" 2>&1
+rc=$?
+cat "$log"
+[ "$rc" = 0 ] || fail "scripts/demo ended with $rc"
+
+# The windows in their order: setup window, restore, its report, the
+# conversion (untitled), text 32, the end screen.
+course=$(sed -n '/^Ablauf:/,/^SETUP.EXE beendet/p' "$log")
+expect=("Setup-Fenster" "Datensicherung einlesen" "(9415)" "Fenster ohne Titel" "(32)" "Abschlussbild"
+        "SETUP.EXE beendet, Rückgabewert 0")
+rest=$course
+for e in "${expect[@]}"; do
+  case "$rest" in
+    *"$e"*) rest=${rest#*"$e"} ;;
+    *) fail "missing in order: $e" ;;
+  esac
+done
+grep -q "Installation abgebrochen\|(9601)" <<<"$course" && fail "the run was cancelled"
+
+d="$KORVELT_DEMO_DIR/d/WKORVELTD"
+for f in TDB/text.txt KORVELT.EXE SPOOL/leer.dat "Ratgeber für Vereinsbuchführung.pdf" SEM/STAMM.DAT; do
+  [ -e "$d/$f" ] || fail "not installed: $f"
+done
+[ -e "$KORVELT_DEMO_DIR/wineprefix/drive_c/WSICH-KORVELTD/SEM00000.W01" ] || fail "no sample set on C:"
+# Converted: the master record says 3.52 and the check finds nothing.
+version=$(dd if="$d/SEM/STAMM.DAT" bs=1 skip=103 count=4 2>/dev/null)
+[ "$version" = "3.52" ] || fail "data version '$version' after the run"
+"$KORVELT_TOOL" data check "$d/SEM" >/dev/null || fail "korvelt-tool data check finds faults"
+n=$(ls "$KORVELT_DEMO_SHOTS"/*.png 2>/dev/null | wc -l)
+[ "$n" -ge 6 ] || fail "only $n screenshots"
+echo "ok wine_install_demo"
