@@ -125,11 +125,13 @@ TEST_F(SetupWindow, TypedLettersShowInUpperCase) {
     }
 }
 
-TEST_F(SetupWindow, EnterAndOkDoNothingEscEndsTheProgramWithoutTouchingAFile) {
+// OK starts the install run (install_run_test.cpp, install_scenario_test.cpp);
+// Enter is no OK: the window has no default button.
+TEST_F(SetupWindow, EnterDoesNothingEscEndsTheProgramWithoutTouchingAFile) {
     add_installation('D');
     std::ofstream(drives_['C'] + "/d_vaskD.000") << "package";
     const auto before = host_tree();
-    user().enter().click("k_ok").esc();
+    user().enter().esc();
     EXPECT_EQ(run_setup_program(ctx(), st_), 0);
     EXPECT_TRUE(user().empty());
     EXPECT_TRUE(transcript().contains("close Tsetupfrm"));
