@@ -5,6 +5,7 @@
 //
 //   extraction_bench [--mb TOTAL] [--dir HOST_FOLDER] [--rounds R]
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -80,9 +81,11 @@ bool make_medium(const fs::path& dir, std::uint64_t total) {
     return package::write_package(*sys, "E:\\", entries, faults);
 }
 
+// Each step starts with no write-back of the step before still running.
 void fresh_target(const fs::path& dir) {
     fs::remove_all(dir / "d");
     for (const char* f : tree) fs::create_directories(dir / "d" / f);
+    ::sync();
 }
 
 bool extract(const fs::path& dir) {

@@ -1,6 +1,8 @@
 #include "setup/package/package_reader.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "base/bytes.h"
@@ -69,13 +71,33 @@ bool is_catalogue_target(std::string_view name) {
     return base::cp1252_upper(name) == "WKORVELTD\\TDB\\TEXT.TXT";
 }
 
-PackageReader::PackageReader(platform::System& sys) : sys_(sys) {}
+namespace {
+constexpr std::size_t io_piece = 256 * 1024;
+static_assert(io_piece >= 2 + max_chunk);
+}  // namespace
+
+PackageReader::PackageReader(platform::System& sys) : sys_(sys), ahead_(io_piece), pending_(io_piece) {}
 
 PackageReader::~PackageReader() { close(); }
 
 void PackageReader::close() {
     if (data_.valid()) sys_.close(data_);
     data_ = {};
+    ahead_pos_ = ahead_len_ = 0;
+}
+
+Result PackageReader::fill(std::size_t need) {
+    std::size_t have = ahead_len_ - ahead_pos_;
+    if (have >= need) return code::ok;
+    std::memmove(ahead_.data(), ahead_.data() + ahead_pos_, have);
+    ahead_pos_ = 0;
+    ahead_len_ = have;
+    std::uint32_t done = 0;
+    // A short read at the end of the file is fine as long as it brings what is needed.
+    Result r = sys_.read(data_, ahead_.data() + have, static_cast<std::uint32_t>(ahead_.size() - have), done);
+    ahead_len_ += done;
+    if (ahead_len_ >= need) return code::ok;
+    return r != code::ok ? r : code::read_past_end;
 }
 
 std::size_t PackageReader::entry_count() const {
@@ -96,6 +118,7 @@ Fault PackageReader::fault(std::uint16_t step, Result code, std::size_t entry, s
 Fault PackageReader::open(std::string_view folder) {
     close();
     catalogue_ = {};
+    pending_len_ = 0;
     data_size_ = 0;
     position_ = 0;
 
@@ -167,36 +190,48 @@ Fault PackageReader::copy_entry(std::size_t k, platform::FileHandle target, Entr
     if (!data_.valid())
         return fault(step::read_chunk, code::file_not_open, k, 0, label + lit(": die Paketdatei ist nicht offen"));
 
-    for (std::uint32_t c = 1; c <= e.chunk_count; ++c) {
+    pending_len_ = 0;
+    std::uint32_t c = 0;
+    auto write_pending = [&]() -> Fault {
+        if (pending_len_ == 0) return {};
+        std::uint32_t done = 0;
+        Result r = sys_.write(target, pending_.data(), static_cast<std::uint32_t>(pending_len_), done);
+        if (r == code::ok && done != pending_len_) r = code::short_write;
+        pending_len_ = 0;
+        if (r != code::ok)
+            return fault(step::write_chunk, r, k, c,
+                         label + lit(", Stück ") + num(c) + lit(": nicht vollständig geschrieben (Fehler ") + num(r) + ")");
+        return {};
+    };
+
+    for (c = 1; c <= e.chunk_count; ++c) {
         const std::string at = label + lit(", Stück ") + num(c);
         const std::string ends = at + lit(": die Paketdatei endet vor den Stücken dieses Eintrags");
         if (data_size_ < position_ + 2) return fault(step::read_chunk, code::read_past_end, k, c, ends);
-        std::uint8_t head[2];
-        std::uint32_t done = 0;
-        Result r = sys_.read(data_, head, 2, done);
-        if (r == code::ok && done != 2) r = code::read_past_end;
+        Result r = fill(2);
         if (r != code::ok)
             return fault(step::read_chunk, r, k, c, at + lit(": Lesen fehlgeschlagen (Fehler ") + num(r) + ")");
-        const std::uint32_t n = base::get_u16le(head);
+        const std::uint32_t n = base::get_u16le(ahead_.data() + ahead_pos_);
         if (n > max_chunk)
             return fault(step::chunk_too_long, invalid_data, k, c,
                          at + lit(": Länge ") + num(n) + lit("; höchstens 16384 sind möglich"));
         if (data_size_ < position_ + 2 + n) return fault(step::read_chunk, code::read_past_end, k, c, ends);
+        ahead_pos_ += 2;
 
-        if (target.valid()) {
-            if (n > 0) {
-                r = sys_.read(data_, buffer_.data(), n, done);
-                if (r == code::ok && done != n) r = code::read_past_end;
-                if (r != code::ok)
-                    return fault(step::read_chunk, r, k, c, at + lit(": Lesen fehlgeschlagen (Fehler ") + num(r) + ")");
-                r = sys_.write(target, buffer_.data(), n, done);
-                if (r == code::ok && done != n) r = code::short_write;
-                if (r != code::ok)
-                    return fault(step::write_chunk, r, k, c,
-                                 at + lit(": nicht vollständig geschrieben (Fehler ") + num(r) + ")");
+        if (target.valid() || n <= ahead_len_ - ahead_pos_) {
+            r = fill(n);
+            if (r != code::ok)
+                return fault(step::read_chunk, r, k, c, at + lit(": Lesen fehlgeschlagen (Fehler ") + num(r) + ")");
+            if (target.valid()) {
+                if (pending_len_ + n > pending_.size())
+                    if (Fault f = write_pending(); !f.ok()) return f;
+                std::memcpy(pending_.data() + pending_len_, ahead_.data() + ahead_pos_, n);
+                pending_len_ += n;
             }
-        } else if (n > 0) {
+            ahead_pos_ += n;
+        } else {
             // Read past: the next entry starts at its own chunks.
+            ahead_pos_ = ahead_len_ = 0;
             r = sys_.seek(data_, static_cast<std::int64_t>(position_ + 2 + n));
             if (r != code::ok)
                 return fault(step::read_chunk, r, k, c, at + lit(": Lesen fehlgeschlagen (Fehler ") + num(r) + ")");
@@ -205,6 +240,9 @@ Fault PackageReader::copy_entry(std::size_t k, platform::FileHandle target, Entr
         d.bytes += n;
         ++d.chunks;
     }
+    c = e.chunk_count;
+    if (target.valid())
+        if (Fault f = write_pending(); !f.ok()) return f;
     return {};
 }
 

@@ -5,7 +5,6 @@
 // the entry, and the reader never steps outside its chunk buffer.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -104,13 +103,21 @@ public:
 private:
     Fault fault(std::uint16_t step, platform::Result code, std::size_t entry, std::uint32_t chunk,
                 std::string message) const;
+    // Makes `need` unread bytes of the data file available in the read-ahead.
+    platform::Result fill(std::size_t need);
 
     platform::System& sys_;
     platform::FileHandle data_;
     std::uint64_t data_size_ = 0;
-    std::uint64_t position_ = 0;
+    std::uint64_t position_ = 0;  // of the next chunk in the data file
     base::TPackageCatalogue catalogue_;
-    std::array<std::uint8_t, max_chunk> buffer_{};
+    // The data file is read and the targets written in pieces of several
+    // chunks: the format's 16384-byte chunks alone would make the extraction
+    // far slower than a copy. Both buffers keep their size whatever the package.
+    std::vector<std::uint8_t> ahead_;
+    std::size_t ahead_pos_ = 0, ahead_len_ = 0;
+    std::vector<std::uint8_t> pending_;
+    std::size_t pending_len_ = 0;
 };
 
 }  // namespace package

@@ -266,9 +266,10 @@ TEST_F(Extraction, AFailedOrShortWriteStopsWithStep9AndRemovesTheFile) {
         std::uint32_t after;
         std::string tail;
     };
-    // The decorator's write moves nothing: a short write of the chunk.
+    // The decorator's write moves nothing: a short write. The file is
+    // written in pieces of several chunks, so 600,000 bytes take three.
     const std::vector<Case> cases = {
-        {"second chunk not written (disk full)", platform::fault::Op::write, 112, 1, "9/112\\WKORVELTD\\prog.exe"},
+        {"a later piece not written (disk full)", platform::fault::Op::write, 112, 1, "9/112\\WKORVELTD\\prog.exe"},
         {"first chunk written short", platform::fault::Op::write, 101, 0, "9/101\\WKORVELTD\\prog.exe"},
         {"closing fails", platform::fault::Op::close, 5, 0, "9/5\\WKORVELTD\\prog.exe"},
     };
@@ -277,7 +278,7 @@ TEST_F(Extraction, AFailedOrShortWriteStopsWithStep9AndRemovesTheFile) {
         TearDown();
         SetUp();
         PackageImage p = with_catalogue();
-        p.add("\\WKORVELTD\\prog.exe", pattern(40000, 8)).add("\\WKORVELTD\\danach.dat", "x");
+        p.add("\\WKORVELTD\\prog.exe", pattern(600000, 8)).add("\\WKORVELTD\\danach.dat", "x");
         put_medium(p);
         faults().fail(c.op, "*\\PROG.EXE", c.code, c.after);
         user().enter();
