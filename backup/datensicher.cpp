@@ -62,6 +62,14 @@ void read_counter(common::RunContext& ctx, RestoreState& st) {
     ctx.state.io_status = 0;
 }
 
+// Closes the set's data file as a step of its own (a destructor must not
+// be the place where a file operation can fail).
+void close_set(RestoreState& st) {
+    if (!st.set_reader) return;
+    st.set_reader->close();
+    st.set_reader.reset();
+}
+
 // Codes that mean "there was nothing to remove".
 bool gone(Result r) { return r == code::ok || r == code::file_not_found || r == code::path_not_found; }
 
@@ -220,7 +228,7 @@ void restore_backup(common::RunContext& ctx, RestoreState& st, Tdatensicherfrm& 
         ctx.app.begin_busy();
         st.records_per_percent = st.backup_catalogue.records_per_percent;
         if (rebuild(ctx, st, window)) ctx.state.run_ok = 1;
-        st.set_reader.reset();  // closes the set's data file
+        close_set(st);
         ctx.app.end_busy();
     }
 
@@ -230,7 +238,7 @@ void restore_backup(common::RunContext& ctx, RestoreState& st, Tdatensicherfrm& 
                                      std::string(1, st.backup_drive_letter));
         common::show_info(ctx, 9415, 0, false);
     } else if (cancelled) {
-        st.set_reader.reset();
+        close_set(st);
         common::show_info(ctx, 9408, 0, false);
     } else {
         // Nothing half-restored may pass for complete: the master file goes
