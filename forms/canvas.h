@@ -17,6 +17,8 @@ public:
     // Current tools: the font (with its text colour) and the brush colour.
     Font font;
     Color brush = colors::window;
+    // The grid cell being painted (-1 outside a grid's cell painting).
+    int cell_col = -1, cell_row = -1;
 
     // Fills `r` with the brush colour.
     virtual void fill_rect(const Rect& r) = 0;
@@ -36,12 +38,13 @@ public:
         std::string text;     // text: code page 1252
         Color brush;          // the brush when the call was made
         Font font;            // the font when the call was made
+        int col = -1, row = -1;  // the grid cell being painted, if any
     };
     std::vector<Op> ops;
 
-    void fill_rect(const Rect& r) override { ops.push_back({Op::fill, r, 0, 0, {}, brush, font}); }
+    void fill_rect(const Rect& r) override { ops.push_back({Op::fill, r, 0, 0, {}, brush, font, cell_col, cell_row}); }
     void text_out(int x, int y, std::string_view t) override {
-        ops.push_back({Op::draw_text, {}, x, y, std::string(t), brush, font});
+        ops.push_back({Op::draw_text, {}, x, y, std::string(t), brush, font, cell_col, cell_row});
     }
 };
 

@@ -401,6 +401,24 @@ void StringGrid::set_top_row(int r) {
     changed(Change::value);
 }
 
+void StringGrid::set_scroll_x(int x) {
+    scroll_x_ = std::clamp(x, 0, max_scroll_x());
+    changed(Change::value);
+}
+
+int StringGrid::total_width() const {
+    int w = 0;
+    for (int c = 0; c < col_count_; ++c) w += col_width(c) + grid_line_width();
+    return w;
+}
+
+int StringGrid::client_width() const {
+    bool vbar = scroll_bars_ == ScrollBars::vertical || scroll_bars_ == ScrollBars::both;
+    return std::max(0, width() - 4 - (vbar ? 17 : 0));
+}
+
+int StringGrid::max_scroll_x() const { return std::max(0, total_width() - client_width()); }
+
 void StringGrid::scroll_into_view() {
     int vis = std::max(1, visible_row_count());
     if (row_ < top_row_) top_row_ = row_;
@@ -428,9 +446,9 @@ Rect StringGrid::cell_rect(int col, int row) const {
         y = fixed_rows_ * (rh + lw) + (row - top_row_) * (rh + lw);
     }
     if (y >= height()) return {};
-    int x = 0;
+    int x = -scroll_x_;
     for (int c = 0; c < col; ++c) x += col_width(c) + lw;
-    if (x >= width()) return {};
+    if (x >= width() || x + col_width(col) <= 0) return {};
     return {x, y, col_width(col), rh};
 }
 
@@ -457,6 +475,8 @@ void StringGrid::paint(Canvas& c) {
     auto paint_cell = [&](int col, int row) {
         Rect r = cell_rect(col, row);
         if (r.width <= 0 || r.height <= 0) return;
+        c.cell_col = col;
+        c.cell_row = row;
         DrawState st = draw_state(col, row);
         // The grid prepares the tools for every cell; its handler may change them.
         if (st.fixed) {
@@ -476,9 +496,12 @@ void StringGrid::paint(Canvas& c) {
     for (int row = 0; row < std::min(fixed_rows_, row_count_); ++row)
         for (int col = 0; col < col_count_; ++col) paint_cell(col, row);
     for (int row = top_row_; row < row_count_; ++row) {
-        if (cell_rect(0, row).height == 0 && cell_rect(col_count_ - 1, row).height == 0) break;
+        bool shown = false;
+        for (int col = 0; col < col_count_ && !shown; ++col) shown = cell_rect(col, row).height > 0;
+        if (!shown) break;
         for (int col = 0; col < col_count_; ++col) paint_cell(col, row);
     }
+    c.cell_col = c.cell_row = -1;
     canvas_ = saved;
 }
 

@@ -363,6 +363,12 @@ public:
     void set_col(int c);
     int top_row() const { return top_row_; }
     void set_top_row(int r);
+    // Horizontal scroll position in pixels (0: the first column at the left edge).
+    int scroll_x() const { return scroll_x_; }
+    void set_scroll_x(int x);
+    // Width of all columns (with their lines) and the most the grid scrolls sideways.
+    int total_width() const;
+    int max_scroll_x() const;
 
     bool row_select() const { return row_select_; }
     void set_row_select(bool on) { row_select_ = on; changed(Change::layout); }
@@ -376,10 +382,13 @@ public:
     Color fixed_color() const { return fixed_color_; }
 
     // Cell rectangle in grid client coordinates (the top-left of the grid is
-    // 0,0); an empty rectangle when the cell is scrolled out of view.
+    // 0,0), shifted by the horizontal scroll position; an empty rectangle
+    // when the cell is scrolled out of view.
     Rect cell_rect(int col, int row) const;
     // Non-fixed rows that fit fully into the grid's height.
     int visible_row_count() const;
+    // Client width without the border and a vertical scroll bar.
+    int client_width() const;
 
     std::function<void(int col, int row, const Rect& rect, DrawState state)> on_draw_cell;
     std::function<void()> on_dbl_click;
@@ -410,6 +419,7 @@ private:
     int default_col_width_ = 64;
     int default_row_height_ = 24;
     int row_ = 1, col_ = 1, top_row_ = 1;
+    int scroll_x_ = 0;
     bool row_select_ = false;
     bool grid_lines_ = true;
     bool default_drawing_ = true;

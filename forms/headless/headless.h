@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "forms/application.h"
+#include "forms/canvas.h"
 
 namespace forms::headless {
 
@@ -19,15 +21,16 @@ namespace forms::headless {
 // meant for ("" = whatever window is active, "MessageBox" for a plain
 // message window).
 struct Action {
-    enum class Kind { type, key, click, pick, choose_row, wait, pause, close };
+    enum class Kind { type, key, click, pick, choose_row, wait, pause, close, select_row, wheel };
     Kind kind = Kind::key;
     std::string form;
     std::string control;
     std::string text;  // type: code page 1252
     std::uint16_t key = 0;
     bool shift = false;
-    int index = 0;          // pick: item (0-based); choose_row: grid row
+    int index = 0;          // pick: item (0-based); choose_row, select_row: grid row
     bool dbl_click = false;  // choose_row: double click instead of Enter
+    bool down = false;       // wheel: turned towards the user
     std::uint32_t ms = 0;    // pause
     // "type Edit1 \"D\"", "key Enter", ... (UTF-8), as in the transcript.
     std::string describe() const;
@@ -52,6 +55,10 @@ public:
     ScriptedUser& click(std::string control);
     ScriptedUser& pick(std::string control, int item);
     ScriptedUser& choose_row(std::string control, int row, bool dbl_click = false);
+    // A click on grid row `row` only (the row becomes the selection).
+    ScriptedUser& select_row(std::string control, int row);
+    // One notch of the mouse wheel over the grid.
+    ScriptedUser& wheel(std::string control, bool down);
     // Let the active window's timers run until it closes by itself.
     ScriptedUser& wait();
     // Let `ms` milliseconds pass (timers fire) before the next action.
@@ -67,7 +74,8 @@ public:
 
     // Reads a script: one action per line (UTF-8), a line starting with '#' is a comment:
     //   [Window:] type CONTROL TEXT | key NAME [shift] | enter | esc | tab | f1
-    //   | click CONTROL | pick CONTROL N | row CONTROL N [dbl] | wait | pause MS | close
+    //   | click CONTROL | pick CONTROL N | row CONTROL N [dbl] | select CONTROL N
+    //   | wheel CONTROL down|up | wait | pause MS | close
     // Key names: Enter Esc Tab F1 Up Down Left Right Home End PgUp PgDn Back Del Space,
     // or a single letter or digit. False with a message naming the line on a bad line.
     bool parse(std::string_view script, std::string& error);
@@ -140,6 +148,7 @@ public:
     void show_form(Form& f, bool modal) override;
     void hide_form(Form& f, ModalResult result) override;
     void form_destroyed(Form& f) override;
+    void control_destroyed(Form&, Control& c) override { grid_paint_.erase(&c); }
     void control_changed(Form& f, Control& c, Change what) override;
     void wait_event(Form& top) override;
     void process_messages() override;
@@ -155,6 +164,8 @@ public:
 private:
     void snapshot(Form& f);
     void apply(Form& top, const Action& a);
+    void apply_action(Form& top, const Action& a);
+    bool closing(const Form& f) const;
     bool fire_due_timers();
     // Virtual time until the next enabled timer falls due; false when none.
     bool next_timer_due(std::uint64_t& at) const;
@@ -162,6 +173,8 @@ private:
     void press_key(Form& f, std::uint16_t key, bool shift, char ch);
     bool has_own_timer(const Form& f) const;
     void paint_grids(Form& f);
+    // A grid's selection and scroll position, to tell what an action changed.
+    std::string grid_position(const StringGrid& g) const;
 
     HeadlessConfig config_;
     ScriptedUser user_;
@@ -174,6 +187,8 @@ private:
     std::set<const Form*> reactivated_;
     std::uint64_t idle_since_ = 0;
     std::uint64_t shows_ = 0;
+    // What each grid drew on its last painting.
+    std::map<const Control*, std::vector<RecordingCanvas::Op>> grid_paint_;
 };
 
 // A backend and its application in one, for tests and the simulator.

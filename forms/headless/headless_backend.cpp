@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "forms/headless/headless.h"
 
@@ -122,7 +123,69 @@ void HeadlessBackend::paint_grids(Form& f) {
         if (c->kind() == ControlKind::string_grid && c->visible()) {
             RecordingCanvas canvas;
             static_cast<StringGrid*>(c)->paint(canvas);
+            grid_paint_[c] = std::move(canvas.ops);
         }
+}
+
+namespace {
+
+std::string colour_name(Color c) {
+    struct Named {
+        Color c;
+        const char* name;
+    };
+    static constexpr Named names[] = {
+        {colors::black, "black"},   {colors::white, "white"},       {colors::navy, "navy"},
+        {colors::red, "red"},       {colors::yellow, "yellow"},     {colors::sky_blue, "skyblue"},
+        {colors::maroon, "maroon"}, {colors::green, "green"},       {colors::money_green, "moneygreen"},
+        {colors::silver, "silver"}, {colors::gray, "gray"},         {colors::button_face, "buttonface"},
+        {colors::highlight, "highlight"},
+    };
+    for (const auto& n : names)
+        if (n.c == c) return n.name;
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c.r, c.g, c.b);
+    return buf;
+}
+
+const char* bars_name(ScrollBars b) {
+    switch (b) {
+        case ScrollBars::none: return "none";
+        case ScrollBars::horizontal: return "horizontal";
+        case ScrollBars::vertical: return "vertical";
+        case ScrollBars::both: return "both";
+    }
+    return "?";
+}
+
+// One drawn row: each cell's text as drawn, its text colour on its
+// background, and the font style.
+std::string drawn_row(const std::vector<RecordingCanvas::Op>& ops, int row, int cols) {
+    std::string l;
+    bool any = false;
+    for (int col = 0; col < cols; ++col) {
+        const RecordingCanvas::Op* fill = nullptr;
+        const RecordingCanvas::Op* text = nullptr;
+        for (const auto& op : ops)
+            if (op.row == row && op.col == col) (op.kind == RecordingCanvas::Op::fill ? fill : text) = &op;
+        if (!fill && !text) continue;
+        any = true;
+        const Font& font = text ? text->font : fill->font;
+        l += col == 0 ? " " : ", ";
+        l += quote(text ? text->text : std::string());
+        l += " " + colour_name(font.color) + "/" + colour_name(fill ? fill->brush : text->brush);
+        if (font.bold) l += " bold";
+        if (font.italic) l += " italic";
+        if (font.strike_out) l += " struck";
+    }
+    return any ? l : std::string();
+}
+
+}  // namespace
+
+std::string HeadlessBackend::grid_position(const StringGrid& g) const {
+    return "row " + std::to_string(g.row()) + " top " + std::to_string(g.top_row()) + " left " +
+           std::to_string(g.scroll_x());
 }
 
 std::vector<std::string> HeadlessBackend::describe(const Form& f) const {
@@ -158,12 +221,16 @@ std::vector<std::string> HeadlessBackend::describe(const Form& f) const {
             case ControlKind::string_grid: {
                 auto* g = static_cast<StringGrid*>(c);
                 out.push_back("  grid " + c->name() + " " + std::to_string(g->col_count()) + "x" +
-                              std::to_string(g->row_count()) + " row " + std::to_string(g->row()) + " top " +
-                              std::to_string(g->top_row()) + off);
+                              std::to_string(g->row_count()) + " " + grid_position(*g) + " bars " +
+                              bars_name(g->scroll_bars()) + off);
+                auto painted = grid_paint_.find(c);
                 for (int r = 0; r < g->row_count(); ++r) {
                     std::string l = "    " + std::to_string(r) + ":";
                     for (int col = 0; col < g->col_count(); ++col) l += " " + quote(g->cell(col, r));
                     out.push_back(l);
+                    if (painted == grid_paint_.end()) continue;
+                    std::string drawn = drawn_row(painted->second, r, g->col_count());
+                    if (!drawn.empty()) out.push_back("    " + std::to_string(r) + " drawn:" + drawn);
                 }
                 break;
             }
@@ -254,6 +321,18 @@ void HeadlessBackend::log_user(const Action& a, std::string_view suffix) {
 }
 
 void HeadlessBackend::apply(Form& top, const Action& a) {
+    // A grid whose selection or scroll position the action moved says so.
+    std::vector<std::pair<const StringGrid*, std::string>> grids;
+    for (Control* c : top.controls())
+        if (c->kind() == ControlKind::string_grid && c->visible())
+            grids.emplace_back(static_cast<StringGrid*>(c), grid_position(*static_cast<StringGrid*>(c)));
+    apply_action(top, a);
+    if (closing(top)) return;
+    for (const auto& [g, before] : grids)
+        if (grid_position(*g) != before) transcript_.add("  grid " + g->name() + " " + grid_position(*g));
+}
+
+void HeadlessBackend::apply_action(Form& top, const Action& a) {
     auto need = [&](ControlKind kind) -> Control* {
         Control* c = top.find(a.control);
         if (!c) throw ScriptError(top.class_name() + " hat kein Element " + a.control + " (" + a.describe() + ")");
@@ -329,6 +408,20 @@ void HeadlessBackend::apply(Form& top, const Action& a) {
             log_user(a);
             advance(a.ms);
             break;
+        case Action::Kind::select_row: {
+            auto* g = static_cast<StringGrid*>(need(ControlKind::string_grid));
+            if (!g) return;
+            if (a.index < g->fixed_rows() || a.index >= g->row_count())
+                throw ScriptError(a.control + " hat keine Zeile " + std::to_string(a.index));
+            g->user_click(std::max(g->col(), g->fixed_cols()), a.index);
+            break;
+        }
+        case Action::Kind::wheel: {
+            auto* g = static_cast<StringGrid*>(need(ControlKind::string_grid));
+            if (!g) return;
+            g->user_wheel(a.down);
+            break;
+        }
         case Action::Kind::close:
             if (top.border_style() != BorderStyle::single) {
                 log_user(a, " (ignored: no close box)");
@@ -338,7 +431,13 @@ void HeadlessBackend::apply(Form& top, const Action& a) {
             top.close();
             break;
     }
-    if (top.visible()) paint_grids(top);
+    // A window that is closing is not painted again before it disappears.
+    if (!closing(top)) paint_grids(top);
+}
+
+bool HeadlessBackend::closing(const Form& f) const {
+    return !f.visible() || (f.showing_modal() && f.modal_result() != mr::none) ||
+           (&f == app_->main_form() && app_->main_closed());
 }
 
 void HeadlessBackend::wait_event(Form& top) {

@@ -63,6 +63,8 @@ std::string Action::describe() const {
         case Kind::wait: s += "wait"; break;
         case Kind::pause: s += "pause " + std::to_string(ms); break;
         case Kind::close: s += "close"; break;
+        case Kind::select_row: s += "select " + control + " " + std::to_string(index); break;
+        case Kind::wheel: s += "wheel " + control + (down ? " down" : " up"); break;
     }
     return s;
 }
@@ -122,6 +124,22 @@ ScriptedUser& ScriptedUser::choose_row(std::string control, int row, bool dbl_cl
     a.control = std::move(control);
     a.index = row;
     a.dbl_click = dbl_click;
+    return add(std::move(a));
+}
+
+ScriptedUser& ScriptedUser::select_row(std::string control, int row) {
+    Action a;
+    a.kind = Action::Kind::select_row;
+    a.control = std::move(control);
+    a.index = row;
+    return add(std::move(a));
+}
+
+ScriptedUser& ScriptedUser::wheel(std::string control, bool down) {
+    Action a;
+    a.kind = Action::Kind::wheel;
+    a.control = std::move(control);
+    a.down = down;
     return add(std::move(a));
 }
 
@@ -227,6 +245,15 @@ bool ScriptedUser::parse(std::string_view script, std::string& error) {
                 if (w.size() == mods + 1 && w[mods] == "shift") a.shift = true;
                 else return fail("zu viele Angaben");
             }
+        } else if (verb == "wheel") {
+            if (w.size() != 3 || (w[2] != "down" && w[2] != "up")) return fail("wheel ELEMENT down|up");
+            a.kind = Action::Kind::wheel;
+            a.control = w[1];
+            a.down = w[2] == "down";
+        } else if (verb == "select") {
+            if (w.size() != 3 || !to_int(w[2], a.index)) return fail("select ELEMENT ZEILE");
+            a.kind = Action::Kind::select_row;
+            a.control = w[1];
         } else if (verb == "click" || verb == "pick" || verb == "row") {
             if (w.size() < 2) return fail("Element fehlt");
             a.control = w[1];
