@@ -140,10 +140,6 @@ void choose_backup_set(common::RunContext& ctx, RestoreState& st) {
         common::show_table(ctx, 0, 1, 0, 0);
         if (ctx.state.answer_key == 27) return;
         st.set_number = ctx.state.table_row.key;
-        // The view hands back the chosen grid row too; row i lists sets[i - 1].
-        // A repaint after the choice may have read another row into table_row.
-        const std::size_t row = common::current_slot(ctx).current_row;
-        if (row >= 1 && row <= sets.size()) st.set_number = sets[row - 1].number;
     }
     common::close_table(ctx);
 
