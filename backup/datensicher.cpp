@@ -119,6 +119,8 @@ bool rebuild(common::RunContext& ctx, RestoreState& st, Tdatensicherfrm& window)
 
     RestoreProgress progress(window);
     reader.set_flush_files(true);
+    // Fewer, larger writes; the files, the percentages and the messages stay the same.
+    reader.set_gather_bytes(64 * 1024);
     const ReadResult unpacked = reader.unpack("", &progress);
     if (!unpacked.ok()) {
         ctx.state.io_status = unpacked.io;

@@ -181,7 +181,8 @@ TEST_F(Restore, NoSetNamesTheDriveAndSearchesAgainAfterNo) {
 
 TEST_F(Restore, AFailureOnTheSecondFileKeepsTheFirstAndDeletesTheMasterFile) {
     const auto pp = numbered_records(4, 40, 1);
-    const auto tln = numbered_records(6, 30, 2);
+    // Enough records that the rebuild needs several writes for the second file.
+    const auto tln = numbered_records(300, 1529, 2);
     struct Case {
         const char* name;
         std::vector<SetFile> files;
@@ -189,8 +190,8 @@ TEST_F(Restore, AFailureOnTheSecondFileKeepsTheFirstAndDeletesTheMasterFile) {
         const char* kept;  // the first file, rebuilt in full ("" when it is the master file)
     };
     const Case cases[] = {
-        {"plain first", {{"\\WKORVELTD\\SEM\\PP.DAT", 40, 0, pp}, {"\\WKORVELTD\\SEM\\TLNDAT.DAT", 30, 1, tln}}, "*\\TLNDAT.DAT", "PP.DAT"},
-        {"master first", {{"\\WKORVELTD\\SEM\\STAMM.DAT", 40, 0, pp}, {"\\WKORVELTD\\SEM\\TLNDAT.DAT", 30, 1, tln}}, "*\\TLNDAT.DAT", ""},
+        {"plain first", {{"\\WKORVELTD\\SEM\\PP.DAT", 40, 0, pp}, {"\\WKORVELTD\\SEM\\TLNDAT.DAT", 1529, 1, tln}}, "*\\TLNDAT.DAT", "PP.DAT"},
+        {"master first", {{"\\WKORVELTD\\SEM\\STAMM.DAT", 40, 0, pp}, {"\\WKORVELTD\\SEM\\TLNDAT.DAT", 1529, 1, tln}}, "*\\TLNDAT.DAT", ""},
     };
     for (const auto& c : cases) {
         TearDown();
@@ -213,7 +214,11 @@ TEST_F(Restore, AFailureOnTheSecondFileKeepsTheFirstAndDeletesTheMasterFile) {
         auto files = data_files();
         EXPECT_EQ(files.count("STAMM.DAT"), 0u) << c.name;
         EXPECT_EQ(files.count("STAMM.NEU"), 0u) << c.name;
-        EXPECT_EQ(files["TLNDAT.DAT"].size(), 2u * 30) << c.name;  // partly written
+        // Partly written: whole records, some but not all.
+        const std::size_t tln_bytes = files["TLNDAT.DAT"].size();
+        EXPECT_GT(tln_bytes, 0u) << c.name;
+        EXPECT_LT(tln_bytes, 300u * 1529) << c.name;
+        EXPECT_EQ(tln_bytes % 1529, 0u) << c.name;
         if (*c.kept) {
             EXPECT_EQ(files[c.kept], bytes(pp)) << c.name;
         }
