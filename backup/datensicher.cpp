@@ -78,6 +78,8 @@ bool gone(Result r) { return r == code::ok || r == code::file_not_found || r == 
 bool rebuild(common::RunContext& ctx, RestoreState& st, Tdatensicherfrm& window) {
     platform::System& sys = ctx.system;
     SetReader& reader = *st.set_reader;
+    // The label of the run is painted before the set is read through.
+    ctx.app.wait_ms(0);
     std::vector<SetFault> faults;
     ReadResult checked = reader.check(faults);
     if (!checked.ok()) {

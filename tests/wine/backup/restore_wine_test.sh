@@ -115,23 +115,26 @@ case "$case_name" in
   window)
     map_drive p "$tmp/p"
     map_drive q "$tmp/q"
-    start "$tmp/out" "$GALLERY_EXE" restore P Q 1 3000 120
-    id=$(wait_window "$title" "" 120) || fail "restore window did not show"
-    # The check of the set comes first; then the bar moves.
-    for _ in $(seq 200); do grep -q . "$tmp/q/WSICH-KORVELTD/SEM00001.001" 2>/dev/null && break; sleep 0.1; done
+    start "$tmp/out" "$GALLERY_EXE" restore P Q 1 600 150
+    wait_window "$title" "" 120 >/dev/null || fail "restore window did not show"
+    # Every look that differs from the one before is kept: the window before
+    # the bar moves, then the bar on its way.
     prev=
-    moved=0
-    for i in 1 2 3 4 5 6; do
-      sleep 1.2
+    distinct=0
+    for _ in $(seq 80); do
       find_window "$info" >/dev/null && break
-      shot "restore-progress-$i"
-      sum=$(md5sum < "$SHOTS/restore-progress-$i.png")
-      [ -n "$prev" ] && [ "$sum" != "$prev" ] && moved=$((moved + 1))
-      prev=$sum
+      import -window root "$tmp/now.png" 2>/dev/null || break
+      sum=$(md5sum < "$tmp/now.png")
+      if [ "$sum" != "$prev" ]; then
+        distinct=$((distinct + 1))
+        cp "$tmp/now.png" "$SHOTS/restore-progress-$distinct.png"
+        prev=$sum
+      fi
+      sleep 0.4
     done
-    [ "$moved" -ge 1 ] || fail "the restore window did not change while it worked"
+    [ "$distinct" -ge 3 ] || fail "the restore window showed only $distinct different states while it worked"
     finish_restore restore-done
-    grep -q "run_ok=1 .* set=1" "$tmp/out" || fail "unexpected result: $(cat "$tmp/out")"
+    grep -qE "run_ok=1 .* set=1[^0-9]*\$" "$tmp/out" || fail "unexpected result: $(cat "$tmp/out")"
     [ -s "$tmp/p/WKORVELTD/SEM/STAMM.DAT" ] || [ -s "$tmp/p/WKORVELTD/SEM/stamm.dat" ] || fail "no master file"
     ;;
   table|table-many)
@@ -159,7 +162,7 @@ case "$case_name" in
       expected=$sets
     fi
     finish_restore "table-$case_name-done"
-    grep -q "run_ok=1 .* set=$expected\$" "$tmp/out" || fail "expected set $expected: $(cat "$tmp/out")"
+    grep -qE "run_ok=1 .* set=${expected}[^0-9]*\$" "$tmp/out" || fail "expected set $expected: $(cat "$tmp/out")"
     ;;
   drive-one)
     map_drive p "$tmp/p"
@@ -183,6 +186,8 @@ case "$case_name" in
     sleep 0.5
     shot drive-chooser
     keys "$id" Down Down Tab Return   # the second drive, then the close button
+    for _ in $(seq 100); do find_window "^$" 478x315 >/dev/null || break; sleep 0.2; done
+    find_window "^$" 478x315 >/dev/null && fail "the chooser did not close"
     id=$(wait_window "^Sicherungslaufwerk") || fail "drive dialog did not follow the chooser"
     sleep 0.5
     shot drive-dialog-after-chooser
