@@ -257,7 +257,7 @@ ReadResult SetReader::check(std::vector<SetFault>& faults) {
 }
 
 ReadResult SetReader::unpack_entry(std::size_t index, const std::string& target, std::uint64_t first_block,
-                                   UnpackObserver* observer, std::vector<std::uint8_t>& record) {
+                                   UnpackObserver* observer, std::vector<std::uint8_t>& buffer) {
     const auto& e = catalogue_.entries[index - 1];
     const std::string path = e.path.str();
     platform::FileHandle out;
@@ -266,10 +266,33 @@ ReadResult SetReader::unpack_entry(std::size_t index, const std::string& target,
         return {ReadOutcome::io_error, r, index, text("Datei ") + target + text(" kann nicht angelegt werden (Fehler ") + num(r) + ")"};
     if (observer) observer->begin_file(index, e);
 
-    record.assign(e.record_size, 0);
+    // Records are gathered up to gather_bytes_ (at least one record) and
+    // written with one call; the observer hears of each once it is written.
+    const std::size_t size = e.record_size;
+    const std::size_t capacity = std::max<std::size_t>(1, gather_bytes_ / size);
+    buffer.resize(capacity * size);
+    std::size_t pending = 0;
     TSetBlock block;
     std::uint32_t written = 0;
     ReadResult result;
+    const auto write_pending = [&]() -> bool {
+        if (pending == 0) return true;
+        std::uint32_t done = 0;
+        Result w = sys_.write(out, buffer.data(), static_cast<std::uint32_t>(pending), done);
+        if (w == code::ok && done != pending) w = code::short_write;
+        if (w != code::ok) {
+            result = {ReadOutcome::io_error, w, index,
+                      text("Satz ") + num(written + std::min<std::uint32_t>(done, static_cast<std::uint32_t>(pending))) +
+                          text(" der Datei ") + target + text(" kann nicht geschrieben werden (Fehler ") + num(w) + ")"};
+            return false;
+        }
+        for (std::size_t i = 0; i < pending; ++i) {
+            if (observer) observer->record_written(index, written, std::span<const std::uint8_t>(buffer.data() + i * size, size));
+            ++written;
+        }
+        pending = 0;
+        return true;
+    };
     for (std::uint32_t b = 1; b <= e.block_count && result.ok(); ++b) {
         result = read_block(first_block + b - 1, block.data());
         if (!result.ok()) {
@@ -277,29 +300,19 @@ ReadResult SetReader::unpack_entry(std::size_t index, const std::string& target,
             if (result.outcome == ReadOutcome::damaged) result.message += where(path, b);
             break;
         }
-        const BlockCheck c = unpack_block(
-            block, e.record_size,
-            [&](const std::uint8_t* stored, std::uint16_t length) {
-                std::memcpy(record.data(), stored, length);
-                std::memset(record.data() + length, 0, record.size() - length);
-                std::uint32_t done = 0;
-                Result w = sys_.write(out, record.data(), 1, done);
-                if (w == code::ok && done != 1) w = code::short_write;
-                if (w != code::ok) {
-                    result = {ReadOutcome::io_error, w, index,
-                              text("Satz ") + num(written) + text(" der Datei ") + target +
-                                  text(" kann nicht geschrieben werden (Fehler ") + num(w) + ")"};
-                    return false;
-                }
-                if (observer) observer->record_written(index, written, record);
-                ++written;
-                return true;
-            });
+        const BlockCheck c = unpack_block(block, size, [&](const std::uint8_t* stored, std::uint16_t length) {
+            std::uint8_t* rec = buffer.data() + pending * size;
+            std::memcpy(rec, stored, length);
+            std::memset(rec + length, 0, size - length);
+            ++pending;
+            return pending < capacity || write_pending();
+        });
         // The set was checked before; a fault here means the file changed since.
         if (result.ok() && c.fault != BlockFault::none)
             result = {ReadOutcome::damaged, code::ok, index,
                       damaged(text("Block hat sich seit der Prüfung verändert") + where(path, b))};
     }
+    if (result.ok()) write_pending();
     if (result.ok() && flush_files_) {
         const Result flushed = sys_.flush(out);
         if (flushed != code::ok)
@@ -321,13 +334,13 @@ ReadResult SetReader::unpack(std::string_view target_root, UnpackObserver* obser
     if (!verdict_.ok()) return verdict_;
 
     const std::string root = detail::without_trailing_backslash(target_root);
-    std::vector<std::uint8_t> record;
+    std::vector<std::uint8_t> buffer;
     std::uint64_t first_block = 0;
     for (std::size_t i = 0; i < catalogue_.count; ++i) {
         const auto& e = catalogue_.entries[i];
         std::string target = root + e.path.str();
         if (observer) target = observer->target_path(i + 1, e, std::move(target));
-        if (ReadResult r = unpack_entry(i + 1, target, first_block, observer, record); !r.ok()) return r;
+        if (ReadResult r = unpack_entry(i + 1, target, first_block, observer, buffer); !r.ok()) return r;
         first_block += e.block_count;
     }
     return {};

@@ -120,11 +120,14 @@ public:
     // Each rebuilt file is forced to the medium before it is closed, so a
     // rename that commits the set afterwards never outruns its data.
     void set_flush_files(bool on) { flush_files_ = on; }
+    // Records of a file are gathered into writes of up to this many bytes
+    // (at least one record each); 0, the default, writes one record a call.
+    void set_gather_bytes(std::size_t bytes) { gather_bytes_ = bytes; }
 
 private:
     ReadResult read_block(std::uint64_t index, std::uint8_t* block);
     ReadResult unpack_entry(std::size_t index, const std::string& target, std::uint64_t first_block,
-                            UnpackObserver* observer, std::vector<std::uint8_t>& record);
+                            UnpackObserver* observer, std::vector<std::uint8_t>& buffer);
 
     platform::System& sys_;
     platform::FileHandle data_;
@@ -138,6 +141,7 @@ private:
     bool checked_ = false;
     ReadResult verdict_;
     bool flush_files_ = false;
+    std::size_t gather_bytes_ = 0;
 };
 
 }  // namespace backup

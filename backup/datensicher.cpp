@@ -62,6 +62,14 @@ void read_counter(common::RunContext& ctx, RestoreState& st) {
     ctx.state.io_status = 0;
 }
 
+// Closes the set's data file as a step of its own (a destructor must not
+// be the place where a file operation can fail).
+void close_set(RestoreState& st) {
+    if (!st.set_reader) return;
+    st.set_reader->close();
+    st.set_reader.reset();
+}
+
 // Codes that mean "there was nothing to remove".
 bool gone(Result r) { return r == code::ok || r == code::file_not_found || r == code::path_not_found; }
 
@@ -70,6 +78,8 @@ bool gone(Result r) { return r == code::ok || r == code::file_not_found || r == 
 bool rebuild(common::RunContext& ctx, RestoreState& st, Tdatensicherfrm& window) {
     platform::System& sys = ctx.system;
     SetReader& reader = *st.set_reader;
+    // The label of the run is painted before the set is read through.
+    ctx.app.wait_ms(0);
     std::vector<SetFault> faults;
     ReadResult checked = reader.check(faults);
     if (!checked.ok()) {
@@ -111,6 +121,8 @@ bool rebuild(common::RunContext& ctx, RestoreState& st, Tdatensicherfrm& window)
 
     RestoreProgress progress(window);
     reader.set_flush_files(true);
+    // Fewer, larger writes; the files, the percentages and the messages stay the same.
+    reader.set_gather_bytes(64 * 1024);
     const ReadResult unpacked = reader.unpack("", &progress);
     if (!unpacked.ok()) {
         ctx.state.io_status = unpacked.io;
@@ -220,7 +232,7 @@ void restore_backup(common::RunContext& ctx, RestoreState& st, Tdatensicherfrm& 
         ctx.app.begin_busy();
         st.records_per_percent = st.backup_catalogue.records_per_percent;
         if (rebuild(ctx, st, window)) ctx.state.run_ok = 1;
-        st.set_reader.reset();  // closes the set's data file
+        close_set(st);
         ctx.app.end_busy();
     }
 
@@ -230,7 +242,7 @@ void restore_backup(common::RunContext& ctx, RestoreState& st, Tdatensicherfrm& 
                                      std::string(1, st.backup_drive_letter));
         common::show_info(ctx, 9415, 0, false);
     } else if (cancelled) {
-        st.set_reader.reset();
+        close_set(st);
         common::show_info(ctx, 9408, 0, false);
     } else {
         // Nothing half-restored may pass for complete: the master file goes

@@ -15,13 +15,15 @@ Tdatensicherlwfrm::Tdatensicherlwfrm(common::RunContext& ctx, RestoreState& st, 
     set_centered(true);
     set_font_face("MS Sans Serif", 11);
 
-    Label1.set_bounds(16, 48, 260, 33);
+    // The shipped question is long: two right-aligned lines beside the field.
+    Label1.set_bounds(8, 36, 300, 48);
+    Label1.set_word_wrap(true);
     Label1.set_alignment(forms::Alignment::right);
     Label1.set_layout(forms::VAlignment::center);
     Label1.set_font_face("Arial", 16);
     Label1.set_font_color(forms::colors::black);
 
-    Edit1.set_bounds(288, 52, 33, 25);
+    Edit1.set_bounds(318, 48, 33, 25);
     Edit1.set_max_length(1);
     Edit1.set_char_case(forms::CharCase::upper);
     Edit1.set_font_face("Arial", 15);

@@ -149,6 +149,7 @@ void choose_backup_set(common::RunContext& ctx, RestoreState& st) {
     const ReadResult r = st.set_reader->open(set_paths(folder, st.set_number));
     ctx.state.io_status = r.io;
     if (!r.ok()) {
+        st.set_reader->close();
         st.set_reader.reset();
         ctx.state.answer_key = 27;
         return;

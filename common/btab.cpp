@@ -294,6 +294,7 @@ void Tbtabfrm::tabDrawCell(int col, int row, const forms::Rect& rect, forms::Dra
 
 void Tbtabfrm::choose_current_row(std::int32_t seek_place, std::int32_t read_place) {
     read_table_row(ctx_, row_record(tab.row()) - 1, seek_place, read_place);
+    chosen_row_ = ctx_.state.table_row;
     ctx_.state.row_chosen = 1;
     ctx_.state.answer_key = 13;
     current_slot(ctx_).current_row = static_cast<std::uint16_t>(tab.row());
@@ -319,6 +320,9 @@ std::uint8_t show_table(RunContext& ctx, std::uint16_t help, std::uint8_t choose
     {
         Tbtabfrm view(ctx, chooser != 0, print != 0, grid != 0, dialog_owner(ctx));
         ctx.app.show_modal(view);
+        // A paint between the choice and the window's end re-reads other
+        // rows into table_row; the caller gets the chosen one.
+        if (st.answer_key == 13) st.table_row = view.chosen_row();
     }
     st.row_chosen = st.answer_key == 13 ? 1 : 0;
     return st.row_chosen;

@@ -41,6 +41,8 @@ public:
     void tabMouseWheelUp(bool& handled);
 
     bool chooser_mode() const { return chooser_mode_; }
+    // The record of the row chosen (valid when answer_key is 13).
+    const base::TTableRow& chosen_row() const { return chosen_row_; }
 
 private:
     // The record number (1-based) hidden in the first five characters of column 0.
@@ -51,6 +53,7 @@ private:
     bool chooser_mode_;
     bool print_enabled_;
     bool grid_lines_;
+    base::TTableRow chosen_row_;
 };
 
 // Opens the view on the current table; returns row_chosen. With no rows it

@@ -166,6 +166,7 @@ private:
     void apply(Form& top, const Action& a);
     void apply_action(Form& top, const Action& a);
     void next_event(Form& top);
+    bool closing(const Form& f) const;
     bool fire_due_timers();
     // Virtual time until the next enabled timer falls due; false when none.
     bool next_timer_due(std::uint64_t& at) const;

@@ -331,7 +331,7 @@ void HeadlessBackend::apply(Form& top, const Action& a) {
         if (c->kind() == ControlKind::string_grid && c->visible())
             grids.emplace_back(static_cast<StringGrid*>(c), grid_position(*static_cast<StringGrid*>(c)));
     apply_action(top, a);
-    if (!top.visible()) return;
+    if (closing(top)) return;
     for (const auto& [g, before] : grids)
         if (grid_position(*g) != before) transcript_.add("  grid " + g->name() + " " + grid_position(*g));
 }
@@ -435,7 +435,13 @@ void HeadlessBackend::apply_action(Form& top, const Action& a) {
             top.close();
             break;
     }
-    if (top.visible()) paint_grids(top);
+    // A window that is closing is not painted again before it disappears.
+    if (!closing(top)) paint_grids(top);
+}
+
+bool HeadlessBackend::closing(const Form& f) const {
+    return !f.visible() || (f.showing_modal() && f.modal_result() != mr::none) ||
+           (&f == app_->main_form() && app_->main_closed());
 }
 
 void HeadlessBackend::wait_event(Form& top) {

@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# The restore's windows under Wine on a virtual X screen, driven through the
+# real keyboard and mouse with xdotool. Screenshots go to $SHOTS for people
+# to look at.
+#
+# Usage: restore_wine_test.sh CASE
+#   window      one set: the restore window with its moving bar, then I 9415
+#   table       three sets: the table view, Up, Enter takes the middle one
+#   table-many  forty sets: scroll bar; the mouse wheel moves nothing; Enter
+#               takes the preselected newest
+#   drive-one   the drive dialog with the one drive found filled in
+#   drive-two   two drives found: the chooser, then the drive dialog
+# Environment: GALLERY_EXE WINE_RUN SHOTS WORK
+set -uo pipefail
+case_name=$1
+: "${GALLERY_EXE:?}" "${WINE_RUN:?}" "${SHOTS:?}" "${WORK:?}"
+mkdir -p "$SHOTS" "$WORK"
+export KORVELT_WINEPREFIX="$WORK/wineprefix"
+export WINEPREFIX="$KORVELT_WINEPREFIX"
+tmp=$(mktemp -d "$WORK/run-$case_name-XXXXXX")
+tmp=$(cd "$tmp" && pwd)
+pids=()
+xvfb_pid=
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -f "$WINEPREFIX/dosdevices/p:" "$WINEPREFIX/dosdevices/q:" "$WINEPREFIX/dosdevices/r:"
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$tmp"/out "$tmp"/out.err; do
+    [ -s "$f" ] && { echo "--- $(basename "$f"):" >&2; tail -n 20 "$f" >&2; }
+  done
+  exit 1
+}
+
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 181 240); do
+    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then
+      Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+      xvfb_pid=$!
+      export DISPLAY=:$n
+      break
+    fi
+  done
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+
+"$WINE_RUN" cmd /c exit 0 >/dev/null 2>&1 || true
+
+# Windows whose title matches $1, visible; with $2 the one whose size is (or, with "!SIZE", is not) that.
+find_window() {
+  local pattern=$1 size=${2:-} w
+  for w in $(xdotool search --onlyvisible --name "$pattern" 2>/dev/null); do
+    if [ -z "$size" ]; then echo "$w"; return 0; fi
+    local g; g=$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: //p')
+    if [ "${size#!}" != "$size" ]; then
+      [ "$g" != "${size#!}" ] && { echo "$w"; return 0; }
+    else
+      [ "$g" = "$size" ] && { echo "$w"; return 0; }
+    fi
+  done
+  return 1
+}
+wait_window() {
+  local limit=${3:-60} id
+  for _ in $(seq $((limit * 5))); do
+    id=$(find_window "$1" "${2:-}") && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+keys() {
+  local id=$1; shift
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  sleep 0.3
+  xdotool key --delay 150 "$@"
+  sleep 0.5
+}
+shot() { import -window root "$SHOTS/$1.png" 2>/dev/null || xwd -root -silent > "$SHOTS/$1.xwd"; }
+wait_exit() {
+  local pid=$1 limit=${2:-30}
+  for _ in $(seq $((limit * 10))); do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid"; rc=$?; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+start() {
+  local out=$1; shift
+  "$WINE_RUN" "$@" >"$out" 2>"$out.err" &
+  last_pid=$!
+  pids+=("$last_pid")
+}
+map_drive() { mkdir -p "$2"; ln -sfn "$2" "$WINEPREFIX/dosdevices/$1:"; }
+
+title="^Datensicherung einlesen"
+info="^Hinweis"
+restore_size=549x231
+
+# The final message of a restore: shot, Enter, the program ends.
+finish_restore() {
+  local id
+  id=$(wait_window "$info" "" 120) || fail "no final message"
+  shot "$1"
+  keys "$id" Return
+  wait_exit "$last_pid" 60 || fail "gallery did not end"
+  [ "$rc" = 0 ] || fail "exit code $rc"
+}
+
+case "$case_name" in
+  window)
+    map_drive p "$tmp/p"
+    map_drive q "$tmp/q"
+    start "$tmp/out" "$GALLERY_EXE" restore P Q 1 600 150
+    wait_window "$title" "" 120 >/dev/null || fail "restore window did not show"
+    # Every look that differs from the one before is kept: the window before
+    # the bar moves, then the bar on its way.
+    prev=
+    distinct=0
+    for _ in $(seq 80); do
+      find_window "$info" >/dev/null && break
+      import -window root "$tmp/now.png" 2>/dev/null || break
+      sum=$(md5sum < "$tmp/now.png")
+      if [ "$sum" != "$prev" ]; then
+        distinct=$((distinct + 1))
+        cp "$tmp/now.png" "$SHOTS/restore-progress-$distinct.png"
+        prev=$sum
+      fi
+      sleep 0.4
+    done
+    [ "$distinct" -ge 3 ] || fail "the restore window showed only $distinct different states while it worked"
+    finish_restore restore-done
+    grep -qE "run_ok=1 .* set=1[^0-9]*\$" "$tmp/out" || fail "unexpected result: $(cat "$tmp/out")"
+    [ -s "$tmp/p/WKORVELTD/SEM/STAMM.DAT" ] || [ -s "$tmp/p/WKORVELTD/SEM/stamm.dat" ] || fail "no master file"
+    ;;
+  table|table-many)
+    map_drive p "$tmp/p"
+    map_drive q "$tmp/q"
+    if [ "$case_name" = table ]; then sets=3; else sets=40; fi
+    start "$tmp/out" "$GALLERY_EXE" restore P Q $sets 20 0
+    id=$(wait_window "$title" "!$restore_size" 180) || fail "table view did not show"
+    sleep 1
+    if [ "$case_name" = table ]; then
+      shot table-three-sets
+      keys "$id" Up
+      shot table-three-sets-up
+      keys "$id" Return
+      expected=2
+    else
+      shot table-many-sets
+      # The wheel over the grid is ignored: the newest stays selected.
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+      xdotool click --repeat 5 --delay 100 5
+      sleep 0.5
+      shot table-many-sets-after-wheel
+      keys "$id" Return
+      expected=$sets
+    fi
+    finish_restore "table-$case_name-done"
+    grep -qE "run_ok=1 .* set=${expected}[^0-9]*\$" "$tmp/out" || fail "expected set $expected: $(cat "$tmp/out")"
+    ;;
+  drive-one)
+    map_drive p "$tmp/p"
+    map_drive q "$tmp/q"
+    mkdir -p "$tmp/q/wsich-korveltd"
+    start "$tmp/out" "$GALLERY_EXE" drive P
+    id=$(wait_window "^Sicherungslaufwerk") || fail "drive dialog did not show"
+    sleep 0.5
+    shot drive-dialog-one
+    keys "$id" Return
+    wait_exit "$last_pid" || fail "gallery did not end"
+    grep -q "answer_key=0 letter=Q" "$tmp/out" || fail "unexpected result: $(cat "$tmp/out")"
+    ;;
+  drive-two)
+    map_drive p "$tmp/p"
+    map_drive q "$tmp/q"
+    map_drive r "$tmp/r"
+    mkdir -p "$tmp/q/WSICH-KORVELTD" "$tmp/r/WSICH-KORVELTD"
+    start "$tmp/out" "$GALLERY_EXE" drive P
+    id=$(wait_window "^$" 478x315) || fail "chooser not found"
+    sleep 0.5
+    shot drive-chooser
+    keys "$id" Down Down Tab Return   # the second drive, then the close button
+    for _ in $(seq 100); do find_window "^$" 478x315 >/dev/null || break; sleep 0.2; done
+    find_window "^$" 478x315 >/dev/null && fail "the chooser did not close"
+    id=$(wait_window "^Sicherungslaufwerk") || fail "drive dialog did not follow the chooser"
+    sleep 0.5
+    shot drive-dialog-after-chooser
+    keys "$id" Return
+    wait_exit "$last_pid" || fail "gallery did not end"
+    grep -q "answer_key=0 letter=R" "$tmp/out" || fail "unexpected result: $(cat "$tmp/out")"
+    ;;
+  *) fail "unknown case $case_name" ;;
+esac
+echo "ok $case_name"
