@@ -233,13 +233,31 @@ void draw_button(const DRAWITEMSTRUCT& d, const Button& b, HFONT font) {
     const int cy = r.top + height / 2 + shift;
     if (gw) {
         RECT gr{x, cy - g / 2, x + g, cy - g / 2 + g};
-        draw_image(dc, gr, glyph, true);
-        if (!enabled) {
-            // A disabled button shows its picture washed out.
-            HBRUSH veil = CreateHatchBrush(HS_DIAGCROSS, GetSysColor(COLOR_BTNFACE));
-            SetBkMode(dc, TRANSPARENT);
-            FillRect(dc, &gr, veil);
-            DeleteObject(veil);
+        if (enabled) {
+            draw_image(dc, gr, glyph, true);
+        } else {
+            // A disabled button shows its picture as a grey silhouette, etched
+            // like its caption: drawn aside on the face colour, then every
+            // pixel that is not face is put down in grey (white one pixel lower right).
+            const COLORREF face = GetSysColor(COLOR_BTNFACE);
+            HDC mem = CreateCompatibleDC(dc);
+            HBITMAP bmp = CreateCompatibleBitmap(dc, g, g);
+            HGDIOBJ old_bmp = SelectObject(mem, bmp);
+            RECT all{0, 0, g, g};
+            HBRUSH face_brush = CreateSolidBrush(face);
+            FillRect(mem, &all, face_brush);
+            DeleteObject(face_brush);
+            draw_image(mem, all, glyph, true);
+            const COLORREF lit = GetSysColor(COLOR_BTNHIGHLIGHT), grey = GetSysColor(COLOR_GRAYTEXT);
+            for (int pass = 0; pass < 2; ++pass)
+                for (int py = 0; py < g; ++py)
+                    for (int px = 0; px < g; ++px)
+                        if (GetPixel(mem, px, py) != face)
+                            SetPixel(dc, gr.left + px + (pass == 0 ? 1 : 0), gr.top + py + (pass == 0 ? 1 : 0),
+                                     pass == 0 ? lit : grey);
+            SelectObject(mem, old_bmp);
+            DeleteObject(bmp);
+            DeleteDC(mem);
         }
         x += gw + gap;
     }
