@@ -20,7 +20,8 @@ int usage() {
         "  sample OUT_FOLDER --participants N [--version 3.51|3.52] [--seed S]\n"
         "  data convert FOLDER | data check FOLDER | data dump FILE\n"
         "  backup make DATA_FOLDER BACKUP_FOLDER [--number N | --counter SS_DAT]\n"
-        "  backup list BACKUP_FOLDER | backup verify SET | backup unpack SET TARGET_ROOT\n",
+        "  backup list BACKUP_FOLDER | backup verify SET | backup unpack SET TARGET_ROOT\n"
+        "  package build OUT_FOLDER MANIFEST | package list FOLDER | package verify FOLDER\n",
         stderr);
     return 2;
 }
