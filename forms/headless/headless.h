@@ -166,6 +166,7 @@ private:
     void apply(Form& top, const Action& a);
     void apply_action(Form& top, const Action& a);
     bool closing(const Form& f) const;
+    void next_event(Form& top);
     bool fire_due_timers();
     // Virtual time until the next enabled timer falls due; false when none.
     bool next_timer_due(std::uint64_t& at) const;
@@ -189,6 +190,9 @@ private:
     std::uint64_t shows_ = 0;
     // What each grid drew on its last painting.
     std::map<const Control*, std::vector<RecordingCanvas::Op>> grid_paint_;
+    // The script has ended the run (ScriptExhausted or ScriptError on its
+    // way out): the windows its unwinding takes down are not logged.
+    bool script_ended_ = false;
 };
 
 // A backend and its application in one, for tests and the simulator.

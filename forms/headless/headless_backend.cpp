@@ -86,6 +86,7 @@ bool HeadlessBackend::has_own_timer(const Form& f) const {
 // ---- windows ----
 
 void HeadlessBackend::show_form(Form& f, bool) {
+    script_ended_ = false;
     shown_.erase(&f);
     waiting_.erase(&f);
     idle_since_ = now_;
@@ -96,6 +97,8 @@ void HeadlessBackend::hide_form(Form& f, ModalResult result) {
     if (!shown_.count(&f)) snapshot(f);
     shown_.erase(&f);
     waiting_.erase(&f);
+    // The script ran out: the windows are taken down unseen, none closed.
+    if (script_ended_) return;
     std::string line = "close " + f.class_name() + " " + modal_result_name(result);
     // A modal window that closed because the run is ending says so.
     if (app_->terminate_requested() && &f != app_->main_form()) line += " (terminated)";
@@ -110,6 +113,7 @@ void HeadlessBackend::form_destroyed(Form& f) {
 }
 
 void HeadlessBackend::control_changed(Form&, Control& c, Change what) {
+    if (script_ended_) return;
     if (c.kind() == ControlKind::label && what == Change::text) {
         auto& l = static_cast<Label&>(c);
         if (l.status_line()) transcript_.add("status " + l.name() + " " + quote(l.text()));
@@ -441,6 +445,19 @@ bool HeadlessBackend::closing(const Form& f) const {
 }
 
 void HeadlessBackend::wait_event(Form& top) {
+    script_ended_ = false;
+    try {
+        next_event(top);
+    } catch (const ScriptExhausted&) {
+        script_ended_ = true;
+        throw;
+    } catch (const ScriptError&) {
+        script_ended_ = true;
+        throw;
+    }
+}
+
+void HeadlessBackend::next_event(Form& top) {
     if (!shown_.count(&top)) snapshot(top);
     // Whatever fell due at this instant comes before the user.
     if (fire_due_timers()) return;
@@ -479,16 +496,21 @@ void HeadlessBackend::message_box(std::string_view text, std::string_view captio
         return;
     }
     const Action* a = user_.peek();
-    if (!a || !(a->form.empty() || a->form == "MessageBox"))
+    if (!a || !(a->form.empty() || a->form == "MessageBox")) {
+        script_ended_ = true;
         throw ScriptExhausted("MessageBox", a ? "Meldung " + quote(text) + " wartet auf den Benutzer; die nächste Aktion (" +
                                                     a->describe() + ") gilt einem anderen Fenster"
                                               : "Meldung " + quote(text) +
                                                     " wartet auf den Benutzer, aber das Skript hat keine Aktion mehr");
+    }
     Action act = user_.take();
     bool closes = act.kind == Action::Kind::click || act.kind == Action::Kind::close ||
                   (act.kind == Action::Kind::key &&
                    (act.key == vk::enter || act.key == vk::escape || act.key == vk::space));
-    if (!closes) throw ScriptError("Eine Meldung kennt nur Enter, Esc, Space, click und close (" + act.describe() + ")");
+    if (!closes) {
+        script_ended_ = true;
+        throw ScriptError("Eine Meldung kennt nur Enter, Esc, Space, click und close (" + act.describe() + ")");
+    }
     log_user(act);
     transcript_.add("close MessageBox ok");
 }

@@ -381,6 +381,7 @@ Result PosixSystem::delete_file(const std::string& path) {
     if (Result rc = resolve(path, r)) return rc;
     if (!r.exists) return code::file_not_found;
     if (r.is_dir || read_only_mode(r.st.st_mode)) return code::access_denied;
+    if (Result rc = sharing(r.st, true)) return rc;
     if (::unlink(r.host.c_str()) != 0) return from_errno(errno);
     attribute_registry_.erase(r.host);
     return code::ok;
@@ -390,6 +391,8 @@ Result PosixSystem::rename_file(const std::string& from, const std::string& to) 
     Resolved src, dst;
     if (Result rc = resolve(from, src)) return rc;
     if (!src.exists) return code::file_not_found;
+    if (!src.is_dir)
+        if (Result rc = sharing(src.st, true)) return rc;
     if (Result rc = resolve(to, dst)) return rc;
     std::string target = dst.host;
     if (dst.exists) {
@@ -398,7 +401,8 @@ Result PosixSystem::rename_file(const std::string& from, const std::string& to) 
             target = host_join(dst.parent_host, base::cp1252_to_utf8(dst.abs.parts.back()));
         } else if (src.is_dir) {
             return code::already_exists;
-        } else if (dst.is_dir || read_only_mode(dst.st.st_mode)) {
+        } else if (dst.is_dir || read_only_mode(dst.st.st_mode) || sharing(dst.st, true)) {
+            // An open file is not replaced: Windows answers 5 here, not 32.
             return code::access_denied;
         }
     }
@@ -433,12 +437,29 @@ PosixSystem::OpenFile* PosixSystem::file(FileHandle f) {
     return it == files_.end() ? nullptr : &it->second;
 }
 
+Result PosixSystem::sharing(const struct stat& st, bool writing) const {
+    for (const auto& [id, of] : files_) {
+        if (of.dev != st.st_dev || of.ino != st.st_ino) continue;
+        // The program's read-only opens share reading; its other opens share nothing.
+        if (writing || of.mode == OpenMode::read_write) return code::sharing_violation;
+    }
+    return code::ok;
+}
+
 Result PosixSystem::open_resolved(const Resolved& r, int flags, OpenMode mode, std::uint32_t record_size,
                                   FileHandle& out) {
     int fd = ::open(r.host.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return from_errno(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        Result rc = from_errno(errno);
+        ::close(fd);
+        return rc;
+    }
     OpenFile of;
     of.fd = fd;
+    of.dev = st.st_dev;
+    of.ino = st.st_ino;
     of.record_size = record_size;
     of.mode = mode;
     of.drive = r.abs.drive;
@@ -455,6 +476,7 @@ Result PosixSystem::open_file(const std::string& path, OpenMode mode, std::uint3
     if (!r.exists) return code::file_not_found;
     if (r.is_dir) return code::access_denied;
     if (mode == OpenMode::read_write && read_only_mode(r.st.st_mode)) return code::access_denied;
+    if (Result rc = sharing(r.st, mode == OpenMode::read_write)) return rc;
     return open_resolved(r, mode == OpenMode::read_write ? O_RDWR : O_RDONLY, mode, record_size, out);
 }
 
@@ -464,6 +486,9 @@ Result PosixSystem::create_file(const std::string& path, std::uint32_t record_si
     Resolved r;
     if (Result rc = resolve(path, r)) return rc;
     if (r.exists && (r.is_dir || read_only_mode(r.st.st_mode))) return code::access_denied;
+    // Checked before the truncation: a refused creation leaves the file as it was.
+    if (r.exists)
+        if (Result rc = sharing(r.st, true)) return rc;
     return open_resolved(r, O_RDWR | O_CREAT | O_TRUNC, OpenMode::read_write, record_size, out);
 }
 

@@ -16,10 +16,22 @@
 //   The first handle holds the lock; a later one (this process or another)
 //   gets a handle and `already_existed`. Only the holder keeps the name
 //   alive: once it closes, the next creation is new again.
+// - sharing as Windows applies it to the program's open modes: a read-only
+//   open shares reading only, a read-write open or a creation shares
+//   nothing. So while a file is open, a second open that writes, a creation
+//   over it, its deletion and its renaming answer 32 (replacing it by a
+//   rename answers 5), and a writer keeps out readers too. Open files are
+//   known by the host file (device and inode), whatever spelling reached
+//   them. This holds among the handles of one PosixSystem, which is one
+//   program; another program holding a file is what the fault decorator's
+//   mark_in_use() stands for.
 //
 // Files are plain descriptors with no user-space buffer, so whatever a crash
 // leaves on disk is exactly what had been written.
 #pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <map>
@@ -107,6 +119,8 @@ private:
         OpenMode mode = OpenMode::read_only;
         char drive = 0;
         std::uint64_t pos = 0;  // bytes
+        dev_t dev = 0;          // the host file, for sharing
+        ino_t ino = 0;
     };
 
     Result resolve(const std::string& path, Resolved& r);
@@ -114,6 +128,9 @@ private:
     Result drive_root(char drive, std::string& root) const;
     std::uint32_t host_attributes(const std::string& host, bool is_dir, unsigned mode) const;
     OpenFile* file(FileHandle f);
+    // 32 when an open handle of this system keeps the host file `st` from
+    // an access that writes (or deletes), or, for `writing` false, reads.
+    Result sharing(const struct stat& st, bool writing) const;
     Result open_resolved(const Resolved& r, int flags, OpenMode mode, std::uint32_t record_size, FileHandle& out);
 
     std::map<char, std::string> drives_;

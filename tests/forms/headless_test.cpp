@@ -1,6 +1,7 @@
 // The scripted user and the transcript other tests and the simulator rely on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,66 @@ TEST(Script, MessageBoxTakesOnlyClosingActions) {
         ADD_FAILURE() << "a message box without an answer must be reported";
     } catch (const forms::headless::ScriptExhausted& e) {
         EXPECT_EQ(e.form(), "MessageBox");
+    }
+}
+
+// A window that waits when the script runs out (or stumbles) did not close:
+// the transcript ends with the last thing the user did, not with "close"
+// lines for the windows the end of the run takes down.
+TEST(Transcript, ScriptEndingWhileAWindowWaitsClosesNothing) {
+    struct Chooser : forms::Form {
+        explicit Chooser(forms::Application& app) : Form(app, "Tchooserfrm") {
+            set_caption("");
+            button_ok.set_caption("OK");
+            button_ok.on_click = [this] { close(); };
+        }
+        forms::Button button_ok{*this, "button_ok"};
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> script;  // after the click that opens the chooser
+        bool script_error;
+        std::string last;
+    };
+    const Case cases[] = {
+        {"script ends", {"esc"}, false, "> key Esc"},
+        {"unknown control", {"click k_nope"}, true, "show Tchooserfrm \"\""},
+        {"message box without an answer", {"click button_ok"}, false, "message \"\" \"offen\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        SetupWindow w(s.app);
+        Chooser chooser(s.app);
+        // The chooser's OK asks something before it closes.
+        chooser.button_ok.on_click = [&] {
+            s.app.message_box("offen", "");
+            chooser.close();
+        };
+        w.k_ok.on_click = [&] { s.app.show_modal(chooser); };
+        s.user().click("k_ok");
+        for (const auto& line : c.script) {
+            std::string error;
+            ASSERT_TRUE(s.user().parse(line + "\n", error)) << error;
+        }
+        if (c.script_error)
+            EXPECT_THROW(s.app.run(w), forms::headless::ScriptError);
+        else
+            EXPECT_THROW(s.app.run(w), forms::headless::ScriptExhausted);
+        const auto& lines = s.transcript().lines();
+        ASSERT_FALSE(lines.empty());
+        if (c.last.rfind("show ", 0) == 0) {
+            // The snapshot of the chooser is the last block.
+            EXPECT_NE(std::find(lines.begin(), lines.end(), c.last), lines.end());
+        } else {
+            EXPECT_EQ(lines.back(), c.last);
+        }
+        for (const auto& line : lines) EXPECT_EQ(line.rfind("close ", 0), std::string::npos) << line;
+
+        // A later run on the same screen is logged in full again.
+        s.user().click("k_esc");
+        s.app.run(w);
+        EXPECT_EQ(s.transcript().lines().back(), "close Tsetupfrm none");
     }
 }
 

@@ -206,6 +206,113 @@ TEST_F(RecordFiles, FileInUseAnswers32UntilReleased) {
     EXPECT_EQ(sys().delete_file("\\WKORVELTD.pdf"), code::ok);
 }
 
+// The program's own handles: a read-only open shares reading, a read-write
+// open or a creation shares nothing, so Windows refuses the second access
+// with 32 (an open file is not replaced by a rename: 5) and lets it through
+// once the first handle is closed. The second access names the file in
+// other letter case; it is the file that is open, not the spelling.
+TEST_F(RecordFiles, OpenFilesShareOnlyReadingUntilClosed) {
+    enum class Hold { read_only, read_write, created };
+    enum class Act { open_read, open_write, create, remove, rename_away, replace };
+    struct Case {
+        Hold hold;
+        Act act;
+        Result expected;
+    };
+    const Case cases[] = {
+        {Hold::read_only, Act::open_read, code::ok},
+        {Hold::read_only, Act::open_write, code::sharing_violation},
+        {Hold::read_only, Act::create, code::sharing_violation},
+        {Hold::read_only, Act::remove, code::sharing_violation},
+        {Hold::read_only, Act::rename_away, code::sharing_violation},
+        {Hold::read_only, Act::replace, code::access_denied},
+        {Hold::read_write, Act::open_read, code::sharing_violation},
+        {Hold::read_write, Act::open_write, code::sharing_violation},
+        {Hold::read_write, Act::create, code::sharing_violation},
+        {Hold::read_write, Act::remove, code::sharing_violation},
+        {Hold::read_write, Act::rename_away, code::sharing_violation},
+        {Hold::read_write, Act::replace, code::access_denied},
+        {Hold::created, Act::open_read, code::sharing_violation},
+        {Hold::created, Act::open_write, code::sharing_violation},
+        {Hold::created, Act::create, code::sharing_violation},
+        {Hold::created, Act::remove, code::sharing_violation},
+        {Hold::created, Act::rename_away, code::sharing_violation},
+        {Hold::created, Act::replace, code::access_denied},
+    };
+    const std::string content = records(2);
+    // The second access; a handle it opens is closed at once.
+    auto act = [&](Act a) {
+        FileHandle f;
+        Result rc = code::ok;
+        switch (a) {
+            case Act::open_read: rc = sys().open_file("\\HELD.DAT", OpenMode::read_only, k_rec, f); break;
+            case Act::open_write: rc = sys().open_file("\\HELD.DAT", OpenMode::read_write, k_rec, f); break;
+            case Act::create: rc = sys().create_file("\\HELD.DAT", k_rec, f); break;
+            case Act::remove: rc = sys().delete_file("\\HELD.DAT"); break;
+            case Act::rename_away: rc = sys().rename_file("\\HELD.DAT", "\\moved.dat"); break;
+            case Act::replace: rc = sys().rename_file("\\other.dat", "\\HELD.DAT"); break;
+        }
+        const bool opens = a == Act::open_read || a == Act::open_write || a == Act::create;
+        EXPECT_EQ(f.valid(), opens && rc == code::ok);
+        if (f.valid()) sys().close(f);
+        return rc;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "hold " << static_cast<int>(c.hold) << ", act " << static_cast<int>(c.act));
+        ASSERT_EQ(put("\\other.dat", "other"), code::ok);
+        FileHandle held;
+        if (c.hold == Hold::created) {
+            ASSERT_EQ(sys().create_file("\\held.dat", k_rec, held), code::ok);
+            std::uint32_t done = 0;
+            ASSERT_EQ(sys().write(held, content.data(), 2, done), code::ok);
+        } else {
+            ASSERT_EQ(put("\\held.dat", content), code::ok);
+            const OpenMode mode = c.hold == Hold::read_only ? OpenMode::read_only : OpenMode::read_write;
+            ASSERT_EQ(sys().open_file("\\held.dat", mode, k_rec, held), code::ok);
+        }
+
+        EXPECT_EQ(act(c.act), c.expected);
+        if (c.expected != code::ok) {
+            // Refused: both files are as they were, and the holder still works.
+            EXPECT_TRUE(sys().file_exists("\\other.dat"));
+            EXPECT_FALSE(sys().file_exists("\\moved.dat"));
+            char buf[k_rec] = {};
+            std::uint32_t done = 0;
+            ASSERT_EQ(sys().seek(held, 1), code::ok);
+            EXPECT_EQ(sys().read(held, buf, 1, done), code::ok);
+            EXPECT_EQ(std::string(buf, k_rec), content.substr(k_rec));
+        }
+        ASSERT_EQ(sys().close(held), code::ok);
+        if (c.expected != code::ok) {
+            EXPECT_EQ(get("\\held.dat"), content);
+            EXPECT_EQ(get("\\other.dat"), "other");
+            EXPECT_EQ(act(c.act), code::ok) << "once the holder is closed";
+        }
+        for (const char* name : {"\\held.dat", "\\other.dat", "\\moved.dat"}) {
+            if (sys().file_exists(name)) {
+                EXPECT_EQ(sys().delete_file(name), code::ok) << name;
+            }
+        }
+    }
+}
+
+// Two readers read side by side, each at its own position.
+TEST_F(RecordFiles, ReadOnlyOpensReadSideBySide) {
+    ASSERT_EQ(put("\\shared.dat", records(3)), code::ok);
+    FileHandle a, b;
+    ASSERT_EQ(sys().open_file("\\shared.dat", OpenMode::read_only, k_rec, a), code::ok);
+    ASSERT_EQ(sys().open_file("\\SHARED.DAT", OpenMode::read_only, k_rec, b), code::ok);
+    char buf[k_rec] = {};
+    std::uint32_t done = 0;
+    ASSERT_EQ(sys().seek(b, 2), code::ok);
+    ASSERT_EQ(sys().read(b, buf, 1, done), code::ok);
+    EXPECT_EQ(std::string(buf, k_rec), "CCCCC");
+    ASSERT_EQ(sys().read(a, buf, 1, done), code::ok);
+    EXPECT_EQ(std::string(buf, k_rec), "AAAAA");
+    EXPECT_EQ(sys().close(a), code::ok);
+    EXPECT_EQ(sys().close(b), code::ok);
+}
+
 TEST_F(RecordFiles, WriteBeyondTheFreeSpaceAnswers101WithTheWholeRecordsWritten) {
     FileHandle f;
     ASSERT_EQ(sys().create_file("\\full.dat", k_rec, f), code::ok);
