@@ -6,7 +6,7 @@
 # Usage: restore_wine_test.sh CASE
 #   window      one set: the restore window with its moving bar, then I 9415
 #   table       three sets: the table view, Up, Enter takes the middle one
-#   table-many  forty sets: scroll bar; the mouse wheel moves nothing; Enter
+#   table-many  eighty sets: scroll bar; the mouse wheel moves nothing; Enter
 #               takes the preselected newest
 #   drive-one   the drive dialog with the one drive found filled in
 #   drive-two   two drives found: the chooser, then the drive dialog
@@ -140,7 +140,7 @@ case "$case_name" in
   table|table-many)
     map_drive p "$tmp/p"
     map_drive q "$tmp/q"
-    if [ "$case_name" = table ]; then sets=3; else sets=40; fi
+    if [ "$case_name" = table ]; then sets=3; else sets=80; fi  # eighty do not fit the screen
     start "$tmp/out" "$GALLERY_EXE" restore P Q $sets 20 0
     id=$(wait_window "$title" "!$restore_size" 180) || fail "table view did not show"
     sleep 1
