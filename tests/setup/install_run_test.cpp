@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "platform/fault/fault_system.h"
 #include "platform/system.h"
+#include "setup/package/package_writer.h"
 #include "setup/setupunit.h"
 #include "tests/setup/setup_fixture.h"
 
@@ -52,6 +54,39 @@ TEST_F(InstallRun, StoppedExtractionDisablesBothButtonsAndRequestsTheEnd) {
     // The six folders exist although the extraction stopped.
     for (const char* f : {"", "/SEM", "/TDB", "/EXPORT", "/BILDER", "/SPOOL"})
         EXPECT_TRUE(std::filesystem::is_directory(drives_['D'] + "/WKORVELTD" + f)) << f;
+}
+
+// The master file opens for the probe but not for reading its record: the
+// file-error report of check_io (place 1) ends the program; no final
+// message, no end screen.
+TEST_F(InstallRun, MasterFileUnreadableAfterTheProbeEndsInsideCheckIo) {
+    add_drive('D');
+    // The medium on C:\ with a package whose entry 1 is the text catalogue,
+    // and an installation of current data on D.
+    std::filesystem::copy_file(KORVELT_CATALOGUE, drives_['C'] + "/text.txt");
+    std::vector<package::BuildFault> faults;
+    ASSERT_TRUE(package::write_package(sys(), "C:\\", {{"C:\\text.txt", "\\WKORVELTD\\TDB\\text.txt"}}, faults));
+    std::filesystem::create_directories(drives_['D'] + "/WKORVELTD/SEM");
+    std::filesystem::copy_file(drives_['C'] + "/text.txt", drives_['D'] + "/WKORVELTD/SEM/stamm.dat");
+
+    platform::fault::FaultSystem faulty(sys());
+    faulty.fail(platform::fault::Op::open_file, "*\\WKORVELTD\\SEM\\STAMM.DAT", platform::code::access_denied, 1);
+    common::RunContext run(faulty, session().app);
+    Tsetupfrm main(run, st_);
+    user().type("Edit1", "d").click("k_ok").enter();
+    int code = -1;
+    try {
+        run.app.run(main);
+    } catch (const platform::ProcessExit& e) {
+        code = e.code;
+    }
+    EXPECT_EQ(code, 0);
+    // E 9603 with place 1 and the code of the failed open.
+    EXPECT_TRUE(transcript().contains("label Label1 \"Fehler beim Dateizugriff an Stelle    1:  5\""))
+        << transcript().text();
+    EXPECT_FALSE(transcript().contains("Installation abgebrochen"));
+    EXPECT_FALSE(transcript().contains("show Tendebildfrm"));
+    EXPECT_FALSE(transcript().contains("(32)"));
 }
 
 }  // namespace
