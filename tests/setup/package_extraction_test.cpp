@@ -178,14 +178,23 @@ TEST_F(Extraction, AFailedCreationStopsWithStep6AndTheEntrysName) {
 TEST_F(Extraction, APdfInUseIsPassedOverAndItsChunksReadPast) {
     put('D', "WKORVELTD/Handbuch.pdf", "offen im Betrachter");
     PackageImage p = with_catalogue();
-    p.add("\\WKORVELTD\\Handbuch.pdf", pattern(50000, 5)).add("\\WKORVELTD\\nach.dat", pattern(20000, 6));
+    // Small ones are read past inside what was read ahead, a large one
+    // beyond it; an entry that is read again follows each.
+    p.add("\\WKORVELTD\\Handbuch.pdf", pattern(50000, 5))
+        .add("\\WKORVELTD\\nach.dat", pattern(20000, 6))
+        .add("\\WKORVELTD\\Gross.pdf", pattern(1'000'000, 7))
+        .add("\\WKORVELTD\\danach.dat", pattern(300'001, 8));
     put_medium(p);
+    put('D', "WKORVELTD/Gross.pdf", "auch offen");
     faults().mark_in_use("D:\\WKORVELTD\\Handbuch.pdf");
+    faults().mark_in_use("D:\\WKORVELTD\\Gross.pdf");
     extract();
     EXPECT_EQ(run().state.run_ok, 1);
     EXPECT_TRUE(messages().empty()) << transcript().text();
     EXPECT_EQ(get('D', "WKORVELTD/Handbuch.pdf"), "offen im Betrachter");
     EXPECT_EQ(get('D', "WKORVELTD/nach.dat"), pattern(20000, 6));
+    EXPECT_EQ(get('D', "WKORVELTD/Gross.pdf"), "auch offen");
+    EXPECT_EQ(get('D', "WKORVELTD/danach.dat"), pattern(300'001, 8));
 }
 
 TEST_F(Extraction, OtherFilesInUseStopTheExtraction) {
