@@ -247,6 +247,14 @@ TEST_F(Restore, ADamagedSetFailsBeforeAnythingIsWritten) {
              io.put(static_cast<char>(p.size()));
              io.write(p.data(), static_cast<std::streamsize>(p.size()));
          }},
+        {"the name the master file is rebuilt under",
+         [](const std::filesystem::path& b) {
+             std::fstream io(b / "SEM00009.W01", std::ios::in | std::ios::out | std::ios::binary);
+             const std::string p = "\\WKORVELTD\\SEM\\stamm.neu";
+             io.seekp(8 + 1);
+             io.put(static_cast<char>(p.size()));
+             io.write(p.data(), static_cast<std::streamsize>(p.size()));
+         }},
     };
     for (const auto& c : cases) {
         TearDown();
@@ -390,6 +398,32 @@ TEST_F(Restore, AnUnopenableSetEndsAsCancelled) {
     EXPECT_EQ(ctx().state.run_ok, 0);
     EXPECT_NE(text().find("(9408)"), std::string::npos);
     EXPECT_EQ(data_files().at("STAMM.DAT"), "kept");
+}
+
+TEST_F(Restore, AReadableCounterIsKeptAndAnUnreadableOneIsMadeAnew) {
+    struct Case {
+        const char* name;
+        std::string before;  // "" = no counter file
+        std::string after;
+    };
+    const std::string kept = std::string("\x07\0\0\0", 4) + std::string(20, '\x01');
+    const Case cases[] = {
+        {"missing", "", std::string(24, '\0')},
+        {"short", "0123456789", std::string(24, '\0')},
+        {"readable", kept, kept},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        write_set('C', 1, {{"\\WKORVELTD\\SEM\\PP.DAT", 20, 0, numbered_records(3, 20, 1)}});
+        if (!c.before.empty()) std::ofstream(host('C', "WKORVELTD/ss.dat"), std::ios::binary) << c.before;
+        start_run();
+        user().in("Tinfofrm").enter();
+        open_backup_window(ctx(), 2300, 'C');
+        EXPECT_EQ(ctx().state.run_ok, 1) << c.name;
+        std::ifstream in(host('C', "WKORVELTD/ss.dat"), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.after) << c.name;
+    }
 }
 
 }  // namespace
