@@ -4,7 +4,8 @@
 // help, setup, chooser, endscreen, table-3, table-many. Prints the answers at the end:
 //   answer_key=K answer_yes=Y help_number=H chosen=C edit=E row=R key=K
 // The table views first print where their grid's rows are on the screen:
-//   grid row1_x=X row1_y=Y row_h=20
+//   grid row1_x=X row1_y=Y row_h=20 ende_x=X ende_y=Y
+// (the middle of the first data row shown and of the Beenden button).
 // Exit 0, or 2 for an unknown name.
 #include <windows.h>
 
@@ -102,8 +103,9 @@ void print_grid_place(common::RunContext& ctx, forms::Application& app) {
     const int client_x = probe.left() + fw / 2;
     const int client_y = probe.top() + fh - fw / 2;
     // 2 pixels of the grid's sunken edge, then the 20-pixel heading row.
-    std::printf("grid row1_x=%d row1_y=%d row_h=20\n", client_x + probe.tab.left() + 2 + 60,
-                client_y + probe.tab.top() + 2 + 20 + 10);
+    std::printf("grid row1_x=%d row1_y=%d row_h=20 ende_x=%d ende_y=%d\n", client_x + probe.tab.left() + 2 + 60,
+                client_y + probe.tab.top() + 2 + 20 + 10, client_x + probe.button_ende.left() + 56,
+                client_y + probe.button_ende.top() + 16);
     std::fflush(stdout);
 }
 
