@@ -8,6 +8,8 @@
 #   wheel     sixty rows: the wheel over the grid scrolls nothing, Enter takes the preselected row
 #   dblclick  sixty rows: a double click on a row chooses it
 #   beenden   a click on Beenden leaves without a choice
+#   wide      a table wider than the screen: both scroll bars; End and the
+#             sideways bar reach the far corner, Enter takes the last row
 # Environment: GALLERY_EXE WINE_RUN SHOTS WORK
 set -uo pipefail
 case_name=$1
@@ -162,6 +164,28 @@ case "$case_name" in
     wait_exit "$last_pid" || fail "Beenden did not close the table view"
     expect "answer_key=27 "
     expect " row=2 key=0"
+    ;;
+  wide)
+    start "$tmp/out" "$GALLERY_EXE" table-wide
+    id=$(wait_window "$title") || fail "table view did not show"
+    sleep 1
+    shot table-wide
+    read_places
+    keys "$id" End
+    shot table-wide-end
+    # The sideways bar's right arrow, clicked until the far end shows.
+    xdotool mousemove "$right_x" "$right_y"
+    sleep 0.3
+    # One click at a time: 8 pixels each, ten of them reach the far end.
+    for _ in $(seq 10); do xdotool click 1; sleep 0.4; done
+    sleep 1
+    shot table-wide-right
+    diff_px=$(compare -metric AE "$SHOTS/table-wide-end.png" "$SHOTS/table-wide-right.png" null: 2>&1) || true
+    [ "$diff_px" != 0 ] || fail "the sideways scroll bar moved nothing"
+    keys "$id" Return
+    wait_exit "$last_pid" || fail "Enter did not close the table view"
+    expect "answer_key=13 "
+    expect " row=60 key=1060"
     ;;
   *) fail "unknown case $case_name" ;;
 esac
