@@ -4,9 +4,9 @@
 // help, setup, chooser, endscreen, table-3, table-many, table-wide. Prints the answers at the end:
 //   answer_key=K answer_yes=Y help_number=H chosen=C edit=E row=R key=K
 // The table views first print where their grid's rows are on the screen:
-//   grid row1_x=X row1_y=Y row_h=20 ende_x=X ende_y=Y right_x=X right_y=Y
+//   grid row1_x=X row1_y=Y row_h=20 ende_x=X ende_y=Y right_x=X right_y=Y hmax=N
 // (the middle of the first data row shown, of the Beenden button, and of the
-// right arrow of a sideways scroll bar).
+// right arrow of a sideways scroll bar; the most the grid scrolls sideways).
 // Exit 0, or 2 for an unknown name.
 #include <windows.h>
 
@@ -113,9 +113,9 @@ void print_grid_place(common::RunContext& ctx, forms::Application& app) {
     const int client_y = probe.top() + fh - fw / 2;
     // 2 pixels of the grid's sunken edge, then the 20-pixel heading row.
     const int gx = client_x + probe.tab.left(), gy = client_y + probe.tab.top();
-    std::printf("grid row1_x=%d row1_y=%d row_h=20 ende_x=%d ende_y=%d right_x=%d right_y=%d\n", gx + 2 + 60,
+    std::printf("grid row1_x=%d row1_y=%d row_h=20 ende_x=%d ende_y=%d right_x=%d right_y=%d hmax=%d\n", gx + 2 + 60,
                 gy + 2 + 20 + 10, client_x + probe.button_ende.left() + 56, client_y + probe.button_ende.top() + 16,
-                gx + probe.tab.width() - 2 - 17 - 8, gy + probe.tab.height() - 2 - 8);
+                gx + probe.tab.width() - 2 - 17 - 8, gy + probe.tab.height() - 2 - 8, probe.tab.max_scroll_x());
     std::fflush(stdout);
 }
 

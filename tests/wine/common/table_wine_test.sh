@@ -89,7 +89,7 @@ read_places() {
     sleep 0.1
   done
   [ -n "${line:-}" ] || fail "the gallery told no grid place"
-  eval "$(echo "$line" | sed 's/^grid //')"
+  eval "$(echo "$line" | tr -d '\r' | sed 's/^grid //')"
 }
 expect() { grep -q -- "$1" "$tmp/out" || fail "expected '$1', got: $(grep -v '^grid ' "$tmp/out")"; }
 
@@ -180,8 +180,13 @@ case "$case_name" in
     for _ in $(seq 10); do xdotool click 1; sleep 0.4; done
     sleep 1
     shot table-wide-right
-    diff_px=$(compare -metric AE "$SHOTS/table-wide-end.png" "$SHOTS/table-wide-right.png" null: 2>&1) || true
-    [ "$diff_px" != 0 ] || fail "the sideways scroll bar moved nothing"
+    # The rows now show exactly what stood hmax pixels further right before.
+    [ "$hmax" -gt 0 ] || fail "the table is not wider than its grid"
+    left=$((row1_x - 60)) top=$((row1_y - 30))
+    convert "$SHOTS/table-wide-end.png" -crop "500x220+$((left + hmax))+$top" +repage "$tmp/before.png"
+    convert "$SHOTS/table-wide-right.png" -crop "500x220+$left+$top" +repage "$tmp/after.png"
+    diff_px=$(compare -metric AE "$tmp/before.png" "$tmp/after.png" null: 2>&1) || true
+    [ "$diff_px" = 0 ] || fail "the grid is not scrolled to its far end ($diff_px pixels differ)"
     keys "$id" Return
     wait_exit "$last_pid" || fail "Enter did not close the table view"
     expect "answer_key=13 "
