@@ -4,7 +4,7 @@
 // four equivalent indexes over the same keys. Each step runs in its own
 // child process, so its peak memory is its own.
 //
-//   conversion_bench [--participants N]... [--dir HOST_FOLDER]
+//   conversion_bench [--participants N]... [--dir HOST_FOLDER] [--cache PAGES]
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -102,14 +102,17 @@ void restore(const fs::path& pristine, const fs::path& folder) {
 int main(int argc, char** argv) {
     std::vector<std::int64_t> sizes;
     fs::path dir = fs::temp_directory_path();
+    data::EngineOptions engine = data::conversion_engine;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--participants" && i + 1 < argc) {
             sizes.push_back(std::atoll(argv[++i]));
         } else if (a == "--dir" && i + 1 < argc) {
             dir = argv[++i];
+        } else if (a == "--cache" && i + 1 < argc) {
+            engine.cache_pages = static_cast<std::size_t>(std::atoll(argv[++i]));
         } else {
-            std::fprintf(stderr, "Aufruf: conversion_bench [--participants N]... [--dir ORDNER]\n");
+            std::fprintf(stderr, "Aufruf: conversion_bench [--participants N]... [--dir ORDNER] [--cache SEITEN]\n");
             return 2;
         }
     }
@@ -152,7 +155,7 @@ int main(int argc, char** argv) {
             auto sys = system_on(c);
             platform::fault::FaultSystem counting(*sys);
             common::RunState state;
-            data::ParticipantConversion conv(counting, state, data::ConversionHooks{}, sem);
+            data::ParticipantConversion conv(counting, state, data::ConversionHooks{}, sem, engine);
             const bool ok = conv.run() == data::ConversionOutcome::converted;
             ops = counting.file_ops();
             return ok;
