@@ -1,6 +1,7 @@
 #include "data/tlndb.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -72,7 +73,8 @@ struct Engine::Memory {
     static constexpr std::size_t run_pages = 64;
 
     Memory(std::size_t n, bool batch)
-        : pages(n * cache_page_size, 0),
+        // calloc: a large cache costs only the pages it comes to use.
+        : pages(static_cast<std::uint8_t*>(std::calloc(n, cache_page_size))),
           owner(n + 1, nullptr),
           page_no(n + 1, 0),
           changed(n + 1, 0),
@@ -82,6 +84,7 @@ struct Engine::Memory {
           mask(table.size() - 1),
           pending(batch ? pending_bytes : 0, 0),
           run(batch ? run_pages * cache_page_size : 0, 0) {
+        if (!pages) throw std::bad_alloc();
         for (std::uint32_t s = 1; s <= n; ++s) {
             prev[s] = s - 1;
             next[s] = s < n ? s + 1 : 0;
@@ -100,7 +103,7 @@ struct Engine::Memory {
                table_size(n) * sizeof(std::uint32_t) + (batch ? pending_bytes + run_pages * cache_page_size : 0);
     }
     std::size_t slots() const { return owner.size() - 1; }
-    std::uint8_t* page(std::size_t s) { return pages.data() + (s - 1) * cache_page_size; }
+    std::uint8_t* page(std::size_t s) { return pages.get() + (s - 1) * cache_page_size; }
     std::size_t home(const TIndexFile* o, std::int32_t p) const {
         std::uint64_t h = reinterpret_cast<std::uintptr_t>(o) * 0x9E3779B97F4A7C15ULL;
         h ^= static_cast<std::uint32_t>(p) * 0xC2B2AE3D27D4EB4FULL;
@@ -130,7 +133,10 @@ struct Engine::Memory {
         table[i] = static_cast<std::uint32_t>(s);
     }
 
-    std::vector<std::uint8_t> pages;
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t[], Free> pages;
     std::vector<TIndexFile*> owner;
     std::vector<std::int32_t> page_no;
     std::vector<std::uint8_t> changed;
