@@ -155,12 +155,12 @@ struct Engine::Memory {
 
 Engine::Engine(platform::System& system, EngineHooks hooks, EngineOptions options)
     : system_(system), hooks_(std::move(hooks)), options_(options) {
-    options_.cache_pages = std::max<std::size_t>(options_.cache_pages, 1);
+    options_.cache_pages = std::max<std::size_t>(options_.cache_pages, 2);
 }
 Engine::~Engine() = default;
 
 std::size_t Engine::memory_bytes(const EngineOptions& options) {
-    return Memory::bytes(std::max<std::size_t>(options.cache_pages, 1), options.batch_writes);
+    return Memory::bytes(std::max<std::size_t>(options.cache_pages, 2), options.batch_writes);
 }
 
 void Engine::set_status(std::uint16_t v) {

@@ -76,7 +76,8 @@ struct EngineHooks {
 // described: 10 slots, every record and page written on its own. A long run
 // of insertions (the conversion) asks for more.
 struct EngineOptions {
-    // Slots of the page cache (at least 1). When a larger cache than the
+    // Slots of the page cache, at least 2: a split holds the page and its new
+    // neighbour at once. When a larger cache than the
     // default cannot be had, init_engine_memory settles for 10 slots.
     std::size_t cache_pages = cache_slots;
     // Records appended one after the other wait in memory and go out
