@@ -77,8 +77,8 @@ struct EngineHooks {
 // of insertions (the conversion) asks for more.
 struct EngineOptions {
     // Slots of the page cache, at least 2: a split holds the page and its new
-    // neighbour at once. When a larger cache than the
-    // default cannot be had, init_engine_memory settles for 10 slots.
+    // neighbour at once. When a larger cache than the default cannot be had,
+    // init_engine_memory settles for 10 slots.
     std::size_t cache_pages = cache_slots;
     // Records appended one after the other wait in memory and go out
     // together, before any other access to their file and at its close; an
