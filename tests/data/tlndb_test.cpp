@@ -284,39 +284,47 @@ TEST_F(EngineTest, ClosingOneIndexLeavesTheOthersSlots) {
 }
 
 TEST_F(EngineTest, DataFileRecordsAndFreeChain) {
-    TDataFile f;
-    engine().make_file(f, IndexKey(path("d.dat")), 20, 1);
-    ASSERT_EQ(engine().engine_ok, 1);
-    std::array<std::uint8_t, 20> rec{};
-    std::vector<std::int32_t> numbers;
-    for (std::uint8_t i = 1; i <= 3; ++i) {
-        rec.fill(i);
+    // Records waiting to go out in a run are in the file for every read.
+    for (const EngineOptions& options : {EngineOptions{}, EngineOptions{64, true}}) {
+        SCOPED_TRACE(options.batch_writes);
+        Engine e(sys(), hooks(), options);
+        e.init_engine_memory(1);
+        TDataFile f;
+        e.make_file(f, IndexKey(path("d.dat")), 20, 1);
+        ASSERT_EQ(e.engine_ok, 1);
+        std::array<std::uint8_t, 20> rec{};
+        std::vector<std::int32_t> numbers;
+        for (std::uint8_t i = 1; i <= 3; ++i) {
+            rec.fill(i);
+            rec[0] = rec[1] = rec[2] = rec[3] = 0;
+            if (i == 2) rec[0] = rec[1] = rec[2] = rec[3] = 0xFF;  // stored as a deleted record, link -1
+            std::int32_t n = 0;
+            e.add_rec(f, n, rec.data(), 2);
+            numbers.push_back(n);
+        }
+        EXPECT_EQ(numbers, (std::vector<std::int32_t>{1, 2, 3}));
+        // Record 2 is free: the next record takes its place and the chain moves on.
+        f.first_free = 2;
+        f.free_count = 1;
+        rec.fill(9);
         rec[0] = rec[1] = rec[2] = rec[3] = 0;
-        if (i == 2) rec[0] = rec[1] = rec[2] = rec[3] = 0xFF;  // stored as a deleted record, link -1
         std::int32_t n = 0;
-        engine().add_rec(f, n, rec.data(), 2);
-        numbers.push_back(n);
+        e.add_rec(f, n, rec.data(), 2);
+        EXPECT_EQ(n, 2);
+        EXPECT_EQ(f.first_free, -1);
+        EXPECT_EQ(f.free_count, 0);
+        e.add_rec(f, n, rec.data(), 2);
+        EXPECT_EQ(n, 4);
+        e.close_file(f, 3);
+        const Bytes b = read("d.dat");
+        ASSERT_EQ(b.size(), 5u * 20u);
+        EXPECT_EQ(base::TFileHeader::decode(b.data()), (base::TFileHeader{-1, 0, 0, 20}));
+        EXPECT_EQ(b[1 * 20 + 4], 1);
+        EXPECT_EQ(b[2 * 20 + 4], 9);
+        EXPECT_EQ(b[3 * 20 + 4], 3);
+        EXPECT_EQ(b[4 * 20 + 4], 9);
+        EXPECT_TRUE(reports_.empty());
     }
-    EXPECT_EQ(numbers, (std::vector<std::int32_t>{1, 2, 3}));
-    // Record 2 is free: the next record takes its place and the chain moves on.
-    f.first_free = 2;
-    f.free_count = 1;
-    rec.fill(9);
-    rec[0] = rec[1] = rec[2] = rec[3] = 0;
-    std::int32_t n = 0;
-    engine().add_rec(f, n, rec.data(), 2);
-    EXPECT_EQ(n, 2);
-    EXPECT_EQ(f.first_free, -1);
-    EXPECT_EQ(f.free_count, 0);
-    engine().add_rec(f, n, rec.data(), 2);
-    EXPECT_EQ(n, 4);
-    engine().close_file(f, 3);
-    const Bytes b = read("d.dat");
-    ASSERT_EQ(b.size(), 5u * 20u);
-    EXPECT_EQ(base::TFileHeader::decode(b.data()), (base::TFileHeader{-1, 0, 0, 20}));
-    EXPECT_EQ(b[2 * 20 + 4], 9);
-    EXPECT_EQ(b[3 * 20 + 4], 3);
-    EXPECT_TRUE(reports_.empty());
 }
 
 TEST_F(EngineTest, ReadingPastTheEndAnswers100) {
