@@ -1,6 +1,7 @@
 #include "data/tlndb.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -32,12 +33,18 @@ void unpack_page(std::uint8_t* page, std::size_t k) {
 
 // A damaged page may claim more items than a page holds.
 std::size_t item_count(const std::uint8_t* page) { return std::min<std::size_t>(page[0], page_items); }
-std::int32_t item_record(const std::uint8_t* page, std::size_t i) { return base::get_i32le(page + item_off(i)); }
 std::int32_t item_right(const std::uint8_t* page, std::size_t i) { return base::get_i32le(page + item_off(i) + 4); }
-IndexKey item_key(const std::uint8_t* page, std::size_t i) {
-    const std::uint8_t* k = page + item_off(i) + 8;
+// compare_keys against an item in place, without copying its key out.
+int compare_with_item(const IndexKey& key, std::int32_t r, const std::uint8_t* item, bool allow_equal) {
+    const std::uint8_t* k = item + 8;
     const std::size_t len = std::min<std::size_t>(k[0], base::TIndexPage::max_key_length);
-    return IndexKey(std::string_view(reinterpret_cast<const char*>(k + 1), len));
+    const std::size_t common = std::min(key.size(), len);
+    const int c = common == 0 ? 0 : std::memcmp(key.bytes(), k + 1, common);
+    if (c != 0) return c < 0 ? -1 : 1;
+    if (key.size() != len) return key.size() < len ? -1 : 1;
+    if (!allow_equal) return 0;
+    const std::int32_t r2 = base::get_i32le(item);
+    return (r > r2) - (r < r2);
 }
 void put_item(std::uint8_t* page, std::size_t i, std::int32_t record, std::int32_t right, const IndexKey& key) {
     std::uint8_t* p = page + item_off(i);
@@ -56,20 +63,105 @@ int compare_keys(const IndexKey& k1, std::int32_t r1, const IndexKey& k2, std::i
     return (k1 <=> k2) < 0 ? -1 : 1;
 }
 
+// The cache: pages at the fixed stride, the slots' owners and page numbers,
+// the use order as a doubly linked list (head: least recently used) and a
+// hash table over (owner, page) so that a large cache finds its pages at
+// once. Slots are numbered from 1; 0 means none.
 struct Engine::Memory {
-    struct Slot {
-        std::array<std::uint8_t, cache_page_size> page{};
-        TIndexFile* owner = nullptr;
-        std::int32_t page_no = 0;
-        bool changed = false;
+    // Room for appended records waiting to go out, and for a run of pages at a close.
+    static constexpr std::size_t pending_bytes = 128 * 1024;
+    static constexpr std::size_t run_pages = 64;
+
+    Memory(std::size_t n, bool batch)
+        // calloc: a large cache costs only the pages it comes to use.
+        : pages(static_cast<std::uint8_t*>(std::calloc(n, cache_page_size))),
+          owner(n + 1, nullptr),
+          page_no(n + 1, 0),
+          changed(n + 1, 0),
+          prev(n + 1, 0),
+          next(n + 1, 0),
+          table(table_size(n), 0),
+          mask(table.size() - 1),
+          pending(batch ? pending_bytes : 0, 0),
+          run(batch ? run_pages * cache_page_size : 0, 0) {
+        if (!pages) throw std::bad_alloc();
+        for (std::uint32_t s = 1; s <= n; ++s) {
+            prev[s] = s - 1;
+            next[s] = s < n ? s + 1 : 0;
+        }
+        head = 1;
+        tail = static_cast<std::uint32_t>(n);
+    }
+    static std::size_t table_size(std::size_t n) {
+        std::size_t t = 16;
+        while (t < 2 * n) t *= 2;
+        return t;
+    }
+    static std::size_t bytes(std::size_t n, bool batch) {
+        return sizeof(Memory) +
+               n * (cache_page_size + sizeof(TIndexFile*) + sizeof(std::int32_t) + 1 + 2 * sizeof(std::uint32_t)) +
+               table_size(n) * sizeof(std::uint32_t) + (batch ? pending_bytes + run_pages * cache_page_size : 0);
+    }
+    std::size_t slots() const { return owner.size() - 1; }
+    std::uint8_t* page(std::size_t s) { return pages.get() + (s - 1) * cache_page_size; }
+    std::size_t home(const TIndexFile* o, std::int32_t p) const {
+        std::uint64_t h = reinterpret_cast<std::uintptr_t>(o) * 0x9E3779B97F4A7C15ULL;
+        h ^= static_cast<std::uint32_t>(p) * 0xC2B2AE3D27D4EB4FULL;
+        h ^= h >> 29;
+        return static_cast<std::size_t>(h) & mask;
+    }
+    void unhash(std::size_t s) {
+        std::size_t i = home(owner[s], page_no[s]);
+        while (table[i] != s) {
+            if (table[i] == 0) return;
+            i = (i + 1) & mask;
+        }
+        // Linear probing: move later members of the run back into the gap.
+        for (std::size_t j = (i + 1) & mask; table[j] != 0; j = (j + 1) & mask) {
+            const std::size_t k = home(owner[table[j]], page_no[table[j]]);
+            const bool between = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+            if (!between) {
+                table[i] = table[j];
+                i = j;
+            }
+        }
+        table[i] = 0;
+    }
+    void hash(std::size_t s) {
+        std::size_t i = home(owner[s], page_no[s]);
+        while (table[i] != 0) i = (i + 1) & mask;
+        table[i] = static_cast<std::uint32_t>(s);
+    }
+
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
     };
-    std::array<Slot, cache_slots> slots{};  // slot s at index s - 1
-    std::array<std::uint8_t, cache_slots> lru{};
+    std::unique_ptr<std::uint8_t[], Free> pages;
+    std::vector<TIndexFile*> owner;
+    std::vector<std::int32_t> page_no;
+    std::vector<std::uint8_t> changed;
+    std::vector<std::uint32_t> prev, next;
+    std::uint32_t head = 0, tail = 0;
+    std::vector<std::uint32_t> table;
+    std::size_t mask;
     std::array<std::uint8_t, base::max_keyed_record_size> work_record{};
+    // Records appended to one data file, numbers pending_first on, not yet written.
+    std::vector<std::uint8_t> pending;
+    TDataFile* pending_file = nullptr;
+    std::int32_t pending_first = 0;
+    std::uint32_t pending_count = 0;
+    std::vector<std::uint8_t> run;
 };
 
-Engine::Engine(platform::System& system, EngineHooks hooks) : system_(system), hooks_(std::move(hooks)) {}
+Engine::Engine(platform::System& system, EngineHooks hooks, EngineOptions options)
+    : system_(system), hooks_(std::move(hooks)), options_(options) {
+    options_.cache_pages = std::max<std::size_t>(options_.cache_pages, 2);
+}
 Engine::~Engine() = default;
+
+std::size_t Engine::memory_bytes(const EngineOptions& options) {
+    return Memory::bytes(std::max<std::size_t>(options.cache_pages, 2), options.batch_writes);
+}
 
 void Engine::set_status(std::uint16_t v) {
     engine_status = v;
@@ -87,22 +179,25 @@ void Engine::check_engine_status(std::int32_t place) {
 void Engine::init_engine_memory(std::int32_t place) {
     memory_.reset();
     first_failure_ = 0;
-    const bool granted = !hooks_.reserve_memory || hooks_.reserve_memory(sizeof(Memory));
-    if (granted) {
+    auto allocate = [this](std::size_t n, bool batch) {
+        if (hooks_.reserve_memory && !hooks_.reserve_memory(Memory::bytes(n, batch))) return;
         try {
-            memory_ = std::make_unique<Memory>();
+            memory_ = std::make_unique<Memory>(n, batch);
         } catch (const std::bad_alloc&) {
             memory_.reset();
         }
+    };
+    allocate(options_.cache_pages, options_.batch_writes);
+    // A larger cache only saves time; the engine's own 10 slots do the same work.
+    if (!memory_ && (options_.cache_pages > cache_slots || options_.batch_writes)) {
+        allocate(std::min(options_.cache_pages, cache_slots), false);
     }
     if (!memory_) {
         // Without its buffers the engine does nothing at all from here on:
         // every later call answers 1005 and touches no file.
         set_status(engine_code::no_memory);
         check_engine_status(place);
-        return;
     }
-    for (std::size_t s = 0; s < cache_slots; ++s) memory_->lru[s] = static_cast<std::uint8_t>(s + 1);
 }
 
 bool Engine::usable(TDataFile& file, std::int32_t place) {
@@ -121,18 +216,58 @@ bool Engine::usable(TDataFile& file, std::int32_t place) {
 }
 
 void Engine::put_rec(TDataFile& file, std::int32_t n, const std::uint8_t* buffer, std::int32_t place) {
+    send_pending_of(file, place);
+    put_recs(file, n, buffer, 1, place);
+}
+
+void Engine::put_recs(TDataFile& file, std::int32_t n, const std::uint8_t* buffer, std::uint32_t count,
+                      std::int32_t place) {
     set_status(static_cast<std::uint16_t>(system_.seek(file.file, n)));
     check_engine_status(place);
     std::uint32_t done = 0;
-    system_.write(file.file, buffer, 1, done);
-    if (done == 0) {
+    system_.write(file.file, buffer, count, done);
+    if (done < count) {
         set_status(engine_code::no_write);
         check_engine_status(place);
     }
 }
 
+// The waiting records go out before anything else touches their file, so
+// that every read and write sees the file as if they had gone out at once.
+bool Engine::append_pending(TDataFile& file, std::int32_t n, const std::uint8_t* record, std::int32_t place) {
+    auto& m = *memory_;
+    const std::size_t size = file.record_size;
+    const std::size_t room = m.pending.size() / size;
+    if (room == 0) return false;
+    if (m.pending_count > 0 &&
+        (m.pending_file != &file || n != m.pending_first + static_cast<std::int32_t>(m.pending_count) ||
+         m.pending_count == room)) {
+        send_pending(place);
+    }
+    if (m.pending_count == 0) {
+        m.pending_file = &file;
+        m.pending_first = n;
+    }
+    std::memcpy(m.pending.data() + m.pending_count * size, record, size);
+    ++m.pending_count;
+    return true;
+}
+
+void Engine::send_pending(std::int32_t place) {
+    auto& m = *memory_;
+    if (m.pending_count == 0) return;
+    const std::uint32_t count = m.pending_count;
+    m.pending_count = 0;
+    put_recs(*m.pending_file, m.pending_first, m.pending.data(), count, place);
+}
+
+void Engine::send_pending_of(const TDataFile& file, std::int32_t place) {
+    if (memory_->pending_count > 0 && memory_->pending_file == &file) send_pending(place);
+}
+
 void Engine::get_rec(TDataFile& file, std::int32_t n, std::uint8_t* buffer, std::int32_t place) {
     if (!usable(file, place)) return;
+    send_pending_of(file, place);
     set_status(static_cast<std::uint16_t>(system_.seek(file.file, n)));
     check_engine_status(place);
     std::uint32_t done = 0;
@@ -161,6 +296,8 @@ void Engine::make_file(TDataFile& file, const IndexKey& name, std::uint16_t size
         return;
     }
     set_status(0);
+    // Records still waiting for an earlier file under this handle go to that file.
+    if (file.file.valid()) send_pending_of(file, place);
     file = TDataFile{};
     const std::string path(name.view().substr(0, file_name_max));
     platform::FileHandle f;
@@ -193,8 +330,14 @@ void Engine::make_index(TIndexFile& index, const IndexKey& name, std::uint8_t ke
         return;
     }
     // Pages of an earlier file under this handle die with it.
-    for (auto& slot : memory_->slots) {
-        if (slot.owner == &index) slot = Memory::Slot{};
+    auto& m = *memory_;
+    for (std::size_t s = 1; s <= m.slots(); ++s) {
+        if (m.owner[s] != &index) continue;
+        m.unhash(s);
+        m.owner[s] = nullptr;
+        m.page_no[s] = 0;
+        m.changed[s] = 0;
+        std::fill_n(m.page(s), cache_page_size, std::uint8_t{0});
     }
     index = TIndexFile{};
     const std::size_t size = base::TIndexPage::record_size(key_length);
@@ -238,6 +381,7 @@ void Engine::new_rec(TDataFile& file, std::int32_t& n, std::int32_t place) {
 void Engine::add_rec(TDataFile& file, std::int32_t& n, const std::uint8_t* record, std::int32_t place) {
     if (!usable(file, place)) return;
     new_rec(file, n, place);
+    if (options_.batch_writes && append_pending(file, n, record, place)) return;
     put_rec(file, n, record, place);
 }
 
@@ -250,17 +394,58 @@ void Engine::close_file(TDataFile& file, std::int32_t place) {
 }
 
 void Engine::flush_index_pages(TIndexFile& index, std::int32_t place) {
-    for (std::size_t s = 1; s <= cache_slots; ++s) {
-        auto& slot = memory_->slots[s - 1];
-        if (slot.owner != &index) continue;
-        slot.owner = nullptr;
-        if (slot.changed) {
-            pack_page(slot.page.data(), index.key_length);
-            put_rec(index, slot.page_no, slot.page.data(), place);
-            slot.changed = false;
+    auto& m = *memory_;
+    if (!m.run.empty()) {
+        flush_index_pages_in_order(index, place);
+        return;
+    }
+    for (std::size_t s = 1; s <= m.slots(); ++s) {
+        if (m.owner[s] != &index) continue;
+        m.unhash(s);
+        m.owner[s] = nullptr;
+        if (m.changed[s]) {
+            pack_page(m.page(s), index.key_length);
+            put_rec(index, m.page_no[s], m.page(s), place);
+            m.changed[s] = 0;
         }
     }
     index.root_spare = index.root;
+}
+
+// The same pages, sorted by page number, neighbours in one write.
+void Engine::flush_index_pages_in_order(TIndexFile& index, std::int32_t place) {
+    auto& m = *memory_;
+    std::vector<std::pair<std::int32_t, std::uint32_t>> changed;
+    for (std::size_t s = 1; s <= m.slots(); ++s) {
+        if (m.owner[s] != &index) continue;
+        m.unhash(s);
+        m.owner[s] = nullptr;
+        if (m.changed[s]) changed.emplace_back(m.page_no[s], static_cast<std::uint32_t>(s));
+        m.changed[s] = 0;
+    }
+    std::sort(changed.begin(), changed.end());
+    const std::size_t size = index.record_size;
+    const std::size_t room = m.run.size() / size;
+    std::uint32_t count = 0;
+    std::int32_t first = 0;
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        const auto [page_no, s] = changed[i];
+        pack_page(m.page(s), index.key_length);
+        if (count == 0) first = page_no;
+        std::memcpy(m.run.data() + count * size, m.page(s), size);
+        ++count;
+        const bool next_follows = i + 1 < changed.size() && changed[i + 1].first == page_no + 1;
+        if (!next_follows || count == room) {
+            put_rec_run(index, first, count, place);
+            count = 0;
+        }
+    }
+    index.root_spare = index.root;
+}
+
+void Engine::put_rec_run(TIndexFile& index, std::int32_t first, std::uint32_t count, std::int32_t place) {
+    send_pending_of(index, place);
+    put_recs(index, first, memory_->run.data(), count, place);
 }
 
 void Engine::close_index(TIndexFile& index, std::int32_t place) {
@@ -270,60 +455,79 @@ void Engine::close_index(TIndexFile& index, std::int32_t place) {
 }
 
 void Engine::touch_cache_slot(std::size_t s) {
-    auto& lru = memory_->lru;
-    std::size_t at = 0;
-    while (at < cache_slots && lru[at] != s) ++at;
-    if (at == cache_slots) return;
-    for (std::size_t i = at; i + 1 < cache_slots; ++i) lru[i] = lru[i + 1];
-    lru[cache_slots - 1] = static_cast<std::uint8_t>(s);
+    auto& m = *memory_;
+    const auto slot = static_cast<std::uint32_t>(s);
+    if (m.tail == slot) return;
+    // Out of its place in the order, then in at the most recent end.
+    if (m.prev[slot] != 0) {
+        m.next[m.prev[slot]] = m.next[slot];
+    } else {
+        m.head = m.next[slot];
+    }
+    m.prev[m.next[slot]] = m.prev[slot];
+    m.prev[slot] = m.tail;
+    m.next[slot] = 0;
+    m.next[m.tail] = slot;
+    m.tail = slot;
+}
+
+std::size_t Engine::find_slot(const TIndexFile* owner, std::int32_t p) const {
+    const auto& m = *memory_;
+    for (std::size_t i = m.home(owner, p); m.table[i] != 0; i = (i + 1) & m.mask) {
+        const std::uint32_t s = m.table[i];
+        if (m.owner[s] == owner && m.page_no[s] == p) return s;
+    }
+    return 0;
+}
+
+void Engine::assign_slot(std::size_t s, TIndexFile* owner, std::int32_t p) {
+    auto& m = *memory_;
+    if (m.owner[s] != nullptr) m.unhash(s);
+    // A page number can only come back through a free chain; the newer page wins.
+    if (const std::size_t stale = find_slot(owner, p); stale != 0 && stale != s) {
+        m.unhash(stale);
+        m.owner[stale] = nullptr;
+        m.changed[stale] = 0;
+    }
+    m.owner[s] = owner;
+    m.page_no[s] = p;
+    m.changed[s] = 0;
+    m.hash(s);
 }
 
 void Engine::write_back(std::size_t s, std::int32_t place) {
-    auto& slot = memory_->slots[s - 1];
-    if (!slot.changed || slot.owner == nullptr) return;
-    pack_page(slot.page.data(), slot.owner->key_length);
-    put_rec(*slot.owner, slot.page_no, slot.page.data(), place);
-    slot.changed = false;
+    auto& m = *memory_;
+    if (!m.changed[s] || m.owner[s] == nullptr) return;
+    pack_page(m.page(s), m.owner[s]->key_length);
+    put_rec(*m.owner[s], m.page_no[s], m.page(s), place);
+    m.changed[s] = 0;
 }
 
 std::size_t Engine::get_page(TIndexFile& index, std::int32_t p, std::int32_t place) {
-    std::size_t s = 0;
-    for (std::size_t i = 1; i <= cache_slots; ++i) {
-        const auto& slot = memory_->slots[i - 1];
-        if (slot.owner == &index && slot.page_no == p) {
-            s = i;
-            break;
-        }
-    }
+    std::size_t s = find_slot(&index, p);
     if (s == 0) {
-        s = memory_->lru[0];
+        s = memory_->head;
         write_back(s, place);
-        auto& slot = memory_->slots[s - 1];
-        get_rec(index, p, slot.page.data(), place);
-        unpack_page(slot.page.data(), index.key_length);
-        slot.owner = &index;
-        slot.page_no = p;
-        slot.changed = false;
+        get_rec(index, p, memory_->page(s), place);
+        unpack_page(memory_->page(s), index.key_length);
+        assign_slot(s, &index, p);
     }
     touch_cache_slot(s);
     return s;
 }
 
 std::size_t Engine::new_page(TIndexFile& index, std::int32_t& p, std::int32_t place) {
-    const std::size_t s = memory_->lru[0];
+    const std::size_t s = memory_->head;
     write_back(s, place);
     new_rec(index, p, place);
-    auto& slot = memory_->slots[s - 1];
     // A clean page, so that no bytes of another page reach the file.
-    slot.page.fill(0);
-    slot.owner = &index;
-    slot.page_no = p;
-    slot.changed = false;
+    std::fill_n(memory_->page(s), cache_page_size, std::uint8_t{0});
+    assign_slot(s, &index, p);
     touch_cache_slot(s);
     return s;
 }
 
-void Engine::mark_page_changed(std::size_t s) { memory_->slots[s - 1].changed = true; }
+void Engine::mark_page_changed(std::size_t s) { memory_->changed[s] = 1; }
 
 void Engine::insert(TIndexFile& index, std::int32_t p, std::int32_t r, const IndexKey& key, bool& pass_up,
                     Passed& passed, std::int32_t place) {
@@ -337,12 +541,12 @@ void Engine::insert(TIndexFile& index, std::int32_t p, std::int32_t r, const Ind
     std::int64_t left = 1;
     std::int64_t right = 0;
     {
-        const std::uint8_t* page = memory_->slots[s - 1].page.data();
+        const std::uint8_t* page = memory_->page(s);
         right = static_cast<std::int64_t>(item_count(page));
         while (left <= right) {
             const std::int64_t m = (left + right) / 2;
             const auto mi = static_cast<std::size_t>(m);
-            const int c = compare_keys(key, r, item_key(page, mi), item_record(page, mi), allow);
+            const int c = compare_with_item(key, r, page + item_off(mi), allow);
             if (c <= 0) right = m - 1;
             if (c >= 0) left = m + 1;
         }
@@ -354,7 +558,7 @@ void Engine::insert(TIndexFile& index, std::int32_t p, std::int32_t r, const Ind
     }
     const auto below = static_cast<std::size_t>(right);  // items smaller than the new pair
     {
-        const std::uint8_t* page = memory_->slots[s - 1].page.data();
+        const std::uint8_t* page = memory_->page(s);
         const std::int32_t child = below == 0 ? base::get_i32le(page + 1) : item_right(page, below);
         insert(index, child, r, key, pass_up, passed, place);
     }
@@ -362,7 +566,7 @@ void Engine::insert(TIndexFile& index, std::int32_t p, std::int32_t r, const Ind
 
     // The deeper levels may have pushed this page out of the cache.
     s = get_page(index, p, place);
-    std::uint8_t* page = memory_->slots[s - 1].page.data();
+    std::uint8_t* page = memory_->page(s);
     const std::size_t n = item_count(page);
     if (n < page_items) {
         std::memmove(page + item_off(below + 2), page + item_off(below + 1), (n - below) * cache_item);
@@ -385,8 +589,8 @@ void Engine::insert(TIndexFile& index, std::int32_t p, std::int32_t r, const Ind
 
     std::int32_t q = 0;
     const std::size_t sq = new_page(index, q, place);
-    std::uint8_t* qpage = memory_->slots[sq - 1].page.data();
-    page = memory_->slots[s - 1].page.data();
+    std::uint8_t* qpage = memory_->page(sq);
+    page = memory_->page(s);
     const std::size_t half = page_items / 2;  // 7
     std::memcpy(page + item_off(1), all.data(), half * cache_item);
     page[0] = static_cast<std::uint8_t>(half);
@@ -416,7 +620,7 @@ void Engine::add_key(TIndexFile& index, std::int32_t& r, IndexKey& key, std::int
     if (pass_up) {
         const std::int32_t old_root = index.root;
         const std::size_t s = new_page(index, index.root, place);
-        std::uint8_t* page = memory_->slots[s - 1].page.data();
+        std::uint8_t* page = memory_->page(s);
         page[0] = 1;
         base::put_i32le(page + 1, old_root);
         put_item(page, 1, passed.record, passed.right_child, passed.key);
@@ -425,14 +629,17 @@ void Engine::add_key(TIndexFile& index, std::int32_t& r, IndexKey& key, std::int
 }
 
 CacheSlotView Engine::slot(std::size_t s) const {
-    if (!memory_ || s < 1 || s > cache_slots) return {};
-    const auto& slot = memory_->slots[s - 1];
-    return {slot.owner, slot.page_no, slot.changed};
+    if (!memory_ || s < 1 || s > memory_->slots()) return {};
+    return {memory_->owner[s], memory_->page_no[s], memory_->changed[s] != 0};
 }
 
-std::array<std::uint8_t, cache_slots> Engine::page_lru() const {
-    if (!memory_) return {};
-    return memory_->lru;
+std::vector<std::uint32_t> Engine::page_lru() const {
+    std::vector<std::uint32_t> out;
+    if (!memory_) return out;
+    for (std::uint32_t s = memory_->head; s != 0; s = memory_->next[s]) out.push_back(s);
+    return out;
 }
+
+std::size_t Engine::cache_pages() const { return memory_ ? memory_->slots() : 0; }
 
 }  // namespace data

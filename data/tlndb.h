@@ -1,8 +1,10 @@
 // Keyed record files: data files of fixed-size records with a chain of free
 // records, and B-tree index files (at most 14 items a page) over
-// (key, data record number) pairs. Index pages pass through one cache of 10
-// pages shared by all open index files; a changed page reaches its file only
-// when its slot is reused or its index is closed.
+// (key, data record number) pairs. Index pages pass through one cache shared
+// by all open index files, 10 pages unless the owner asks for more; a changed
+// page reaches its file only when its slot is reused or its index is closed.
+// Least recently used goes first. The cache's size changes how often pages
+// travel, never what the files hold at the close.
 //
 // Page numbers are 32-bit everywhere, so an index file is not limited to
 // 32767 pages. Without its buffers (a failed init_engine_memory) the engine
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "base/records/file_header.h"
 #include "base/records/index_page.h"
@@ -37,7 +40,7 @@ inline constexpr std::uint16_t key_too_long = 1002;
 inline constexpr std::uint16_t no_memory = 1005;
 }  // namespace engine_code
 
-inline constexpr std::size_t cache_slots = 10;
+inline constexpr std::size_t cache_slots = 10;  // the engine's own cache size
 inline constexpr std::size_t file_name_max = 80;
 inline constexpr std::uint16_t engine_file_text = 55;  // names "the file" in the report
 inline constexpr std::uint8_t engine_stop_kind = 1;
@@ -69,6 +72,22 @@ struct EngineHooks {
     std::function<bool(std::size_t)> reserve_memory;
 };
 
+// How the engine moves its pages and records. The defaults are the engine as
+// described: 10 slots, every record and page written on its own. A long run
+// of insertions (the conversion) asks for more.
+struct EngineOptions {
+    // Slots of the page cache, at least 2: a split holds the page and its new
+    // neighbour at once. When a larger cache than the default cannot be had,
+    // init_engine_memory settles for 10 slots.
+    std::size_t cache_pages = cache_slots;
+    // Records appended one after the other wait in memory and go out
+    // together, before any other access to their file and at its close; an
+    // index's changed pages go out in page order at its close, neighbours
+    // in one write. A failed write is then reported by the call that sends
+    // it out. What the files hold at the close is the same either way.
+    bool batch_writes = false;
+};
+
 // What a cache slot holds, for inspection.
 struct CacheSlotView {
     const TIndexFile* owner = nullptr;
@@ -81,7 +100,7 @@ int compare_keys(const IndexKey& k1, std::int32_t r1, const IndexKey& k2, std::i
 
 class Engine {
 public:
-    explicit Engine(platform::System& system, EngineHooks hooks = {});
+    explicit Engine(platform::System& system, EngineHooks hooks = {}, EngineOptions options = {});
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -109,7 +128,12 @@ public:
     std::uint16_t first_failure() const { return first_failure_; }
     bool memory_ready() const { return memory_ != nullptr; }
     CacheSlotView slot(std::size_t s) const;  // s from 1
-    std::array<std::uint8_t, cache_slots> page_lru() const;
+    // Slot numbers, least recently used first.
+    std::vector<std::uint32_t> page_lru() const;
+    // Slots of the cache in use (0 before init_engine_memory).
+    std::size_t cache_pages() const;
+    // Bytes init_engine_memory asks for with these options.
+    static std::size_t memory_bytes(const EngineOptions& options);
 
 private:
     struct Memory;
@@ -120,12 +144,21 @@ private:
     };
 
     void set_status(std::uint16_t v);
+    bool append_pending(TDataFile& file, std::int32_t n, const std::uint8_t* record, std::int32_t place);
+    void send_pending(std::int32_t place);
+    void send_pending_of(const TDataFile& file, std::int32_t place);
+    void put_recs(TDataFile& file, std::int32_t n, const std::uint8_t* buffer, std::uint32_t count,
+                  std::int32_t place);
     bool usable(TDataFile& file, std::int32_t place);
     void put_rec(TDataFile& file, std::int32_t n, const std::uint8_t* buffer, std::int32_t place);
     void write_header(TDataFile& file, std::int32_t place);
     void new_rec(TDataFile& file, std::int32_t& n, std::int32_t place);
     void flush_index_pages(TIndexFile& index, std::int32_t place);
+    void flush_index_pages_in_order(TIndexFile& index, std::int32_t place);
+    void put_rec_run(TIndexFile& index, std::int32_t first, std::uint32_t count, std::int32_t place);
     void touch_cache_slot(std::size_t s);
+    std::size_t find_slot(const TIndexFile* owner, std::int32_t p) const;
+    void assign_slot(std::size_t s, TIndexFile* owner, std::int32_t p);
     void write_back(std::size_t s, std::int32_t place);
     std::size_t get_page(TIndexFile& index, std::int32_t p, std::int32_t place);
     std::size_t new_page(TIndexFile& index, std::int32_t& p, std::int32_t place);
@@ -135,6 +168,7 @@ private:
 
     platform::System& system_;
     EngineHooks hooks_;
+    EngineOptions options_;
     std::unique_ptr<Memory> memory_;
     std::uint16_t first_failure_ = 0;
 };

@@ -92,12 +92,12 @@ bool copy_participant(const TParticipantRecord351& from, TParticipantRecord& to)
 }
 
 ParticipantConversion::ParticipantConversion(platform::System& system, common::RunState& state, ConversionHooks hooks,
-                                             std::string_view data_folder)
+                                             std::string_view data_folder, EngineOptions engine_options)
     : system_(system),
       state_(state),
       hooks_(std::move(hooks)),
       folder_(data_folder),
-      engine_(system, EngineHooks{hooks_.report_file_stop, hooks_.reserve_memory}) {}
+      engine_(system, EngineHooks{hooks_.report_file_stop, hooks_.reserve_memory}, engine_options) {}
 
 base::String255 ParticipantConversion::path(std::string_view name) const {
     if (folder_.empty()) return base::String255(name);

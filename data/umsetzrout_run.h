@@ -26,6 +26,11 @@ namespace data {
 
 inline constexpr std::string_view default_data_folder = "\\WKORVELTD\\SEM";
 inline constexpr std::uint16_t master_record_size = 5439;
+// The engine of the conversion run: a page cache large enough that the upper
+// levels of all four trees stay in memory whatever the data, small enough for
+// a fixed few megabytes (Engine::memory_bytes), and writes in runs. The files
+// come out the same with any of these settings.
+inline constexpr EngineOptions conversion_engine{12288, true};
 
 struct ConversionHooks {
     // The program's failure report (place, file text, kind, code); returns.
@@ -66,7 +71,8 @@ public:
     // `data_folder`: the folder of the data files without a trailing
     // backslash; empty means the current directory.
     ParticipantConversion(platform::System& system, common::RunState& state, ConversionHooks hooks,
-                          std::string_view data_folder = default_data_folder);
+                          std::string_view data_folder = default_data_folder,
+                          EngineOptions engine_options = conversion_engine);
     ParticipantConversion(const ParticipantConversion&) = delete;
     ParticipantConversion& operator=(const ParticipantConversion&) = delete;
 

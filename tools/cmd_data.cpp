@@ -1,5 +1,5 @@
-// korvelt-tool data: convert, check and dump the participant data of a
-// data folder (the files of "\WKORVELTD\SEM").
+// korvelt-tool data: convert, check, reindex and dump the participant data
+// of a data folder (the files of "\WKORVELTD\SEM").
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "base/records/participant_record.h"
 #include "common/run_state.h"
 #include "data/check.h"
+#include "data/reindex.h"
 #include "data/umsetzrout_run.h"
 #include "platform/host.h"
 #include "tools/commands.h"
@@ -24,7 +25,9 @@ namespace {
 namespace pr = base::participant;
 
 int usage() {
-    std::fputs("Aufruf: korvelt-tool data convert ORDNER | data check ORDNER | data dump DATEI\n", stderr);
+    std::fputs(
+        "Aufruf: korvelt-tool data convert ORDNER | data check ORDNER | data reindex ORDNER | data dump DATEI\n",
+        stderr);
     return 2;
 }
 
@@ -117,6 +120,32 @@ int check(const std::string& folder) {
     }
     std::printf("%zu Fehler gefunden.\n", result.faults.size());
     return 1;
+}
+
+// Support: the four index files of a 3.52 folder built again from tlndat.dat.
+int reindex(const std::string& folder) {
+    auto system = platform::make_host_system();
+    if (!enter_folder(*system, folder, "reindex")) return 1;
+    const data::ReindexResult r = data::rebuild_participant_indexes(*system, "");
+    if (r.outcome == data::ReindexOutcome::refused) {
+        std::printf("Nicht neu aufgebaut: %s\n", r.message.c_str());
+        return 1;
+    }
+    for (const data::RepeatedNumber& rep : r.left_out_of_ix2) {
+        std::printf("Satz %d hat die Teilnehmernummer \"%s\" ein zweites Mal; er fehlt in tlndat.ix2\n", rep.record,
+                    u8(rep.number).c_str());
+    }
+    std::printf("tlndat.dat: %lld Sätze gelesen, %lld lebend, %lld gelöscht, %zu ohne Eintrag in tlndat.ix2 "
+                "(Teilnehmernummer doppelt)%s.\n",
+                static_cast<long long>(r.records), static_cast<long long>(r.live_records),
+                static_cast<long long>(r.deleted_records), r.left_out_of_ix2.size(),
+                r.partial_record ? "; ein angebrochener Rest am Dateiende bleibt unbeachtet" : "");
+    if (r.outcome != data::ReindexOutcome::rebuilt) {
+        std::printf("Fehler: %s\n", r.message.c_str());
+        return 1;
+    }
+    std::printf("tlndat.ix1 bis tlndat.ix4 neu aufgebaut.\n");
+    return 0;
 }
 
 // --- dump ---------------------------------------------------------------
@@ -261,6 +290,7 @@ int cmd_data(const Args& args) {
     if (args.size() != 2) return usage();
     if (args[0] == "convert") return convert(args[1]);
     if (args[0] == "check") return check(args[1]);
+    if (args[0] == "reindex") return reindex(args[1]);
     if (args[0] == "dump") return dump(args[1]);
     return usage();
 }

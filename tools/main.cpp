@@ -18,7 +18,7 @@ int usage() {
         "Aufruf: korvelt-tool BEREICH BEFEHL ...\n"
         "  catalogue build SOURCE OUT | catalogue dump FILE\n"
         "  sample OUT_FOLDER --participants N [--version 3.51|3.52] [--seed S]\n"
-        "  data convert FOLDER | data check FOLDER | data dump FILE\n"
+        "  data convert FOLDER | data check FOLDER | data reindex FOLDER | data dump FILE\n"
         "  backup make DATA_FOLDER BACKUP_FOLDER [--number N | --counter SS_DAT]\n"
         "  backup list BACKUP_FOLDER | backup verify SET | backup unpack SET TARGET_ROOT\n"
         "  package build OUT_FOLDER MANIFEST | package list FOLDER | package verify FOLDER\n",

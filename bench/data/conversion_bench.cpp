@@ -4,10 +4,13 @@
 // four equivalent indexes over the same keys. Each step runs in its own
 // child process, so its peak memory is its own.
 //
-//   conversion_bench [--participants N]... [--dir HOST_FOLDER]
+// The index rebuild of the converted folder is measured too.
+//
+//   conversion_bench [--participants N]... [--dir HOST_FOLDER] [--cache PAGES] [--repeat R]
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +26,7 @@
 #include "common/run_state.h"
 #include "data/check.h"
 #include "data/keys.h"
+#include "data/reindex.h"
 #include "data/sample.h"
 #include "data/umsetzrout_run.h"
 #include "platform/fault/fault_system.h"
@@ -92,6 +96,23 @@ bool sqlite_build(const fs::path& folder, std::uint64_t& statements) {
     return ok;
 }
 
+// The machine's load (1, 5, 15 minutes), to tell a quiet run from a busy one.
+std::string load_average() {
+    std::string text = "?";
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        char buf[64] = {};
+        if (std::fgets(buf, sizeof buf, f)) {
+            text = buf;
+            // The first three fields only.
+            std::size_t end = 0;
+            for (int field = 0; field < 3 && end != std::string::npos; ++field) end = text.find(' ', end + 1);
+            text = text.substr(0, end);
+        }
+        std::fclose(f);
+    }
+    return text;
+}
+
 void restore(const fs::path& pristine, const fs::path& folder) {
     fs::remove_all(folder);
     fs::copy(pristine, folder);
@@ -102,14 +123,20 @@ void restore(const fs::path& pristine, const fs::path& folder) {
 int main(int argc, char** argv) {
     std::vector<std::int64_t> sizes;
     fs::path dir = fs::temp_directory_path();
+    data::EngineOptions engine = data::conversion_engine;
+    int repeat = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--participants" && i + 1 < argc) {
             sizes.push_back(std::atoll(argv[++i]));
         } else if (a == "--dir" && i + 1 < argc) {
             dir = argv[++i];
+        } else if (a == "--repeat" && i + 1 < argc) {
+            repeat = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--cache" && i + 1 < argc) {
+            engine.cache_pages = static_cast<std::size_t>(std::atoll(argv[++i]));
         } else {
-            std::fprintf(stderr, "Aufruf: conversion_bench [--participants N]... [--dir ORDNER]\n");
+            std::fprintf(stderr, "Aufruf: conversion_bench [--participants N]... [--dir ORDNER] [--cache SEITEN] [--repeat R]\n");
             return 2;
         }
     }
@@ -138,33 +165,58 @@ int main(int argc, char** argv) {
         if (!made.ok) return 1;
         fs::copy(folder, pristine);
 
-        const Step copy = in_child([&](std::uint64_t& ops) {
-            auto sys = system_on(c);
-            platform::fault::FaultSystem counting(*sys);
-            common::RunState state;
-            const bool ok = common::copy_file(counting, state, base::ShortString<80>(sem + "\\tlndat.dat"),
-                                              base::ShortString<80>(sem + "\\kopie.dat"));
-            ops = counting.file_ops();
-            return ok;
-        });
-        restore(pristine, folder);
-        const Step conversion = in_child([&](std::uint64_t& ops) {
-            auto sys = system_on(c);
-            platform::fault::FaultSystem counting(*sys);
-            common::RunState state;
-            data::ParticipantConversion conv(counting, state, data::ConversionHooks{}, sem);
-            const bool ok = conv.run() == data::ConversionOutcome::converted;
-            ops = counting.file_ops();
-            return ok;
-        });
-        const bool clean = in_child([&](std::uint64_t&) {
-                               auto sys = system_on(c);
-                               const data::CheckResult r = data::check_participant_files(*sys, sem);
-                               return r.clean() && r.live_records == n;
-                           }).ok;
-        restore(pristine, folder);
-        const Step sqlite = in_child([&](std::uint64_t& statements) { return sqlite_build(folder, statements); });
-
+        // Each round measures every step once, in the same order; the best
+        // time of each step counts (the machine may be busy with others).
+        Step copy, conversion, reindex, sqlite;
+        bool clean = true;
+        auto keep = [](Step& best, const Step& s) {
+            if (best.seconds == 0) {
+                best = s;
+                return;
+            }
+            const bool ok = best.ok && s.ok;
+            const long peak = std::max(best.peak_kb, s.peak_kb);
+            if (s.seconds < best.seconds) best = s;
+            best.ok = ok;
+            best.peak_kb = peak;
+        };
+        const std::string load_before = load_average();
+        for (int round = 0; round < repeat; ++round) {
+            keep(copy, in_child([&](std::uint64_t& ops) {
+                     auto sys = system_on(c);
+                     platform::fault::FaultSystem counting(*sys);
+                     common::RunState state;
+                     const bool ok = common::copy_file(counting, state, base::ShortString<80>(sem + "\\tlndat.dat"),
+                                                       base::ShortString<80>(sem + "\\kopie.dat"));
+                     ops = counting.file_ops();
+                     return ok;
+                 }));
+            restore(pristine, folder);
+            keep(conversion, in_child([&](std::uint64_t& ops) {
+                     auto sys = system_on(c);
+                     platform::fault::FaultSystem counting(*sys);
+                     common::RunState state;
+                     data::ParticipantConversion conv(counting, state, data::ConversionHooks{}, sem, engine);
+                     const bool ok = conv.run() == data::ConversionOutcome::converted;
+                     ops = counting.file_ops();
+                     return ok;
+                 }));
+            keep(reindex, in_child([&](std::uint64_t& ops) {
+                     auto sys = system_on(c);
+                     platform::fault::FaultSystem counting(*sys);
+                     const bool ok = data::rebuild_participant_indexes(counting, sem, engine).outcome ==
+                                     data::ReindexOutcome::rebuilt;
+                     ops = counting.file_ops();
+                     return ok;
+                 }));
+            clean = clean && in_child([&](std::uint64_t&) {
+                                 auto sys = system_on(c);
+                                 const data::CheckResult r = data::check_participant_files(*sys, sem);
+                                 return r.clean() && r.live_records == n;
+                             }).ok;
+            restore(pristine, folder);
+            keep(sqlite, in_child([&](std::uint64_t& statements) { return sqlite_build(folder, statements); }));
+        }
         auto row = [&](const char* what, const Step& s, bool per_record_ops) {
             std::printf(
                 "%-10lld %-28s %10.3f %12.0f %14s %10ld%s\n", static_cast<long long>(n), what, s.seconds,
@@ -175,10 +227,12 @@ int main(int argc, char** argv) {
         row("Kopie tlndat.dat", copy, true);
         row("Umsetzung 3.51 -> 3.52", conversion, true);
         row("SQLite, 4 Indizes", sqlite, false);
-        std::printf("%-10lld Verhältnis Umsetzung/Kopie %.2f, Umsetzung/SQLite %.2f; Prüfung %s\n",
+        row("Neuaufbau der 4 Indizes", reindex, true);
+        std::printf("%-10lld Verhältnis Umsetzung/Kopie %.2f, Umsetzung/SQLite %.2f; Prüfung %s; "
+                    "bestes von %d Läufen, Last %s -> %s\n",
                     static_cast<long long>(n), conversion.seconds / copy.seconds, conversion.seconds / sqlite.seconds,
-                    clean ? "fehlerfrei" : "MIT FEHLERN");
-        all_ok = all_ok && copy.ok && conversion.ok && sqlite.ok && clean;
+                    clean ? "fehlerfrei" : "MIT FEHLERN", repeat, load_before.c_str(), load_average().c_str());
+        all_ok = all_ok && copy.ok && conversion.ok && sqlite.ok && reindex.ok && clean;
         fs::remove_all(c);
         fs::remove_all(pristine);
     }

@@ -35,7 +35,7 @@ protected:
         return h;
     }
     ConversionOutcome convert(platform::System& system) {
-        ParticipantConversion conversion(system, state_, hooks());
+        ParticipantConversion conversion(system, state_, hooks(), default_data_folder, engine_options_);
         const ConversionOutcome o = conversion.run();
         stats_ = conversion.stats();
         return o;
@@ -65,6 +65,8 @@ protected:
         return s;
     }
 
+    // The conversion's own engine settings unless a test asks for the engine as described.
+    EngineOptions engine_options_ = conversion_engine;
     common::RunState state_;
     std::vector<std::string> messages_;
     std::vector<FileStop> stops_;

@@ -263,23 +263,37 @@ TEST_F(Conversion, FailedCreatesAreReportedWithTheirPlaces) {
 }
 
 TEST_F(Conversion, WriteFailureMidwayKeepsTheOldDataForTheNextRun) {
-    std::vector<TParticipantRecord351> recs;
-    for (int i = 0; i < 40; ++i) recs.push_back(old_record(std::to_string(i), "Name" + std::to_string(i % 7)));
-    write_master("3.51");
-    write_old(recs);
-    const Bytes original = read("tlndat.dat");
-    auto posix = make_system();
-    FaultSystem faulty(*posix);
-    faulty.fail(Op::write, "*TLNDAT.IX1", 112, 3);
-    EXPECT_EQ(convert(faulty), ConversionOutcome::stopped);
-    EXPECT_EQ(master().data_version(), "3.51");
-    EXPECT_EQ(read("htlndat.dat"), original);
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_NE(messages_[0].find("htlndat.dat erhalten"), std::string::npos);
-    EXPECT_EQ(convert(), ConversionOutcome::converted);
-    const Snapshot s = snapshot();
-    EXPECT_TRUE(s.faults.empty());
-    EXPECT_EQ(s.live_records.size(), 40u);
+    // The engine as described writes every page on its own; the conversion's
+    // engine writes an index's pages in runs at its close, so its second
+    // write of tlndat.ix1 is already one with pages in it.
+    struct Case {
+        EngineOptions engine;
+        std::uint32_t writes_before;
+    };
+    const Case cases[] = {{EngineOptions{}, 3}, {conversion_engine, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine.cache_pages);
+        engine_options_ = c.engine;
+        messages_.clear();
+        std::vector<TParticipantRecord351> recs;
+        for (int i = 0; i < 40; ++i) recs.push_back(old_record(std::to_string(i), "Name" + std::to_string(i % 7)));
+        write_master("3.51");
+        write_old(recs);
+        std::filesystem::remove(host("htlndat.dat"));
+        const Bytes original = read("tlndat.dat");
+        auto posix = make_system();
+        FaultSystem faulty(*posix);
+        faulty.fail(Op::write, "*TLNDAT.IX1", 112, c.writes_before);
+        EXPECT_EQ(convert(faulty), ConversionOutcome::stopped);
+        EXPECT_EQ(master().data_version(), "3.51");
+        EXPECT_EQ(read("htlndat.dat"), original);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_NE(messages_[0].find("htlndat.dat erhalten"), std::string::npos);
+        EXPECT_EQ(convert(), ConversionOutcome::converted);
+        const Snapshot s = snapshot();
+        EXPECT_TRUE(s.faults.empty());
+        EXPECT_EQ(s.live_records.size(), 40u);
+    }
 }
 
 TEST_F(Conversion, LeftWorkingCopyIsTheSource) {

@@ -284,39 +284,47 @@ TEST_F(EngineTest, ClosingOneIndexLeavesTheOthersSlots) {
 }
 
 TEST_F(EngineTest, DataFileRecordsAndFreeChain) {
-    TDataFile f;
-    engine().make_file(f, IndexKey(path("d.dat")), 20, 1);
-    ASSERT_EQ(engine().engine_ok, 1);
-    std::array<std::uint8_t, 20> rec{};
-    std::vector<std::int32_t> numbers;
-    for (std::uint8_t i = 1; i <= 3; ++i) {
-        rec.fill(i);
+    // Records waiting to go out in a run are in the file for every read.
+    for (const EngineOptions& options : {EngineOptions{}, EngineOptions{64, true}}) {
+        SCOPED_TRACE(options.batch_writes);
+        Engine e(sys(), hooks(), options);
+        e.init_engine_memory(1);
+        TDataFile f;
+        e.make_file(f, IndexKey(path("d.dat")), 20, 1);
+        ASSERT_EQ(e.engine_ok, 1);
+        std::array<std::uint8_t, 20> rec{};
+        std::vector<std::int32_t> numbers;
+        for (std::uint8_t i = 1; i <= 3; ++i) {
+            rec.fill(i);
+            rec[0] = rec[1] = rec[2] = rec[3] = 0;
+            if (i == 2) rec[0] = rec[1] = rec[2] = rec[3] = 0xFF;  // stored as a deleted record, link -1
+            std::int32_t n = 0;
+            e.add_rec(f, n, rec.data(), 2);
+            numbers.push_back(n);
+        }
+        EXPECT_EQ(numbers, (std::vector<std::int32_t>{1, 2, 3}));
+        // Record 2 is free: the next record takes its place and the chain moves on.
+        f.first_free = 2;
+        f.free_count = 1;
+        rec.fill(9);
         rec[0] = rec[1] = rec[2] = rec[3] = 0;
-        if (i == 2) rec[0] = rec[1] = rec[2] = rec[3] = 0xFF;  // stored as a deleted record, link -1
         std::int32_t n = 0;
-        engine().add_rec(f, n, rec.data(), 2);
-        numbers.push_back(n);
+        e.add_rec(f, n, rec.data(), 2);
+        EXPECT_EQ(n, 2);
+        EXPECT_EQ(f.first_free, -1);
+        EXPECT_EQ(f.free_count, 0);
+        e.add_rec(f, n, rec.data(), 2);
+        EXPECT_EQ(n, 4);
+        e.close_file(f, 3);
+        const Bytes b = read("d.dat");
+        ASSERT_EQ(b.size(), 5u * 20u);
+        EXPECT_EQ(base::TFileHeader::decode(b.data()), (base::TFileHeader{-1, 0, 0, 20}));
+        EXPECT_EQ(b[1 * 20 + 4], 1);
+        EXPECT_EQ(b[2 * 20 + 4], 9);
+        EXPECT_EQ(b[3 * 20 + 4], 3);
+        EXPECT_EQ(b[4 * 20 + 4], 9);
+        EXPECT_TRUE(reports_.empty());
     }
-    EXPECT_EQ(numbers, (std::vector<std::int32_t>{1, 2, 3}));
-    // Record 2 is free: the next record takes its place and the chain moves on.
-    f.first_free = 2;
-    f.free_count = 1;
-    rec.fill(9);
-    rec[0] = rec[1] = rec[2] = rec[3] = 0;
-    std::int32_t n = 0;
-    engine().add_rec(f, n, rec.data(), 2);
-    EXPECT_EQ(n, 2);
-    EXPECT_EQ(f.first_free, -1);
-    EXPECT_EQ(f.free_count, 0);
-    engine().add_rec(f, n, rec.data(), 2);
-    EXPECT_EQ(n, 4);
-    engine().close_file(f, 3);
-    const Bytes b = read("d.dat");
-    ASSERT_EQ(b.size(), 5u * 20u);
-    EXPECT_EQ(base::TFileHeader::decode(b.data()), (base::TFileHeader{-1, 0, 0, 20}));
-    EXPECT_EQ(b[2 * 20 + 4], 9);
-    EXPECT_EQ(b[3 * 20 + 4], 3);
-    EXPECT_TRUE(reports_.empty());
 }
 
 TEST_F(EngineTest, ReadingPastTheEndAnswers100) {
@@ -387,6 +395,69 @@ TEST_F(EngineTest, WithoutMemoryNothingIsTouched) {
     starved.make_index(ix, IndexKey(path("n.ix")), 5, 12, true);
     EXPECT_FALSE(exists("n.ix"));
     EXPECT_EQ(reports_.back().place, 12);
+}
+
+TEST_F(EngineTest, CacheSizeAndWriteRunsLeaveTheFilesAlike) {
+    // The same insertions under every setting: pages leave and come back
+    // through caches of every size, records wait and go out in runs, and a
+    // record read back while its run waits is the one just added.
+    const EngineOptions settings[] = {{}, {2, false}, {13, false}, {13, true}, {64, true}, {4096, true}};
+    std::vector<Bytes> first;
+    for (std::size_t c = 0; c < std::size(settings); ++c) {
+        SCOPED_TRACE(c);
+        Engine e(sys(), hooks(), settings[c]);
+        e.init_engine_memory(1);
+        ASSERT_EQ(e.cache_pages(), settings[c].cache_pages);
+        const std::string tag = std::to_string(c);
+        TIndexFile unique, equal;
+        TDataFile data;
+        e.make_index(unique, IndexKey(path("u" + tag + ".ix")), 5, 1, false);
+        e.make_index(equal, IndexKey(path("e" + tag + ".ix")), 33, 1, true);
+        e.make_file(data, IndexKey(path("d" + tag + ".dat")), 40, 1);
+        std::array<std::uint8_t, 40> rec{};
+        std::array<std::uint8_t, 40> back{};
+        int refused = 0;
+        for (int i : scattered(2500)) {
+            std::int32_t n = 0;
+            rec.fill(static_cast<std::uint8_t>(i));
+            base::put_i32le(rec.data(), 0);
+            e.add_rec(data, n, rec.data(), 2);
+            if (i % 97 == 0) {
+                e.get_rec(data, n, back.data(), 2);
+                ASSERT_EQ(back, rec) << i;
+            }
+            IndexKey k1(wide_key(i % 1900));  // every key from 1900 on is met twice
+            e.add_key(unique, n, k1, 2);
+            refused += e.engine_ok == 0;
+            IndexKey k2(std::string(20, 'X') + wide_key(i % 40));
+            e.add_key(equal, n, k2, 2);
+            ASSERT_EQ(e.engine_ok, 1);
+        }
+        EXPECT_EQ(refused, 600);
+        e.close_file(data, 3);
+        e.close_index(unique, 3);
+        e.close_index(equal, 3);
+        EXPECT_TRUE(reports_.empty());
+        const std::vector<Bytes> files = {read("u" + tag + ".ix"), read("e" + tag + ".ix"), read("d" + tag + ".dat")};
+        EXPECT_GT(files[0].size() / 201, 100u);
+        if (c == 0) {
+            first = files;
+        } else {
+            for (std::size_t f = 0; f < files.size(); ++f) EXPECT_TRUE(files[f] == first[f]) << "file " << f;
+        }
+    }
+}
+
+TEST_F(EngineTest, LargeCacheFallsBackToTenSlots) {
+    EngineHooks h = hooks();
+    const std::size_t ten = Engine::memory_bytes(EngineOptions{});
+    h.reserve_memory = [ten](std::size_t bytes) { return bytes <= ten; };
+    Engine e(sys(), h, EngineOptions{5000, true});
+    e.init_engine_memory(2710);
+    EXPECT_EQ(e.engine_status, 0);
+    EXPECT_TRUE(reports_.empty());
+    EXPECT_EQ(e.cache_pages(), cache_slots);
+    EXPECT_EQ(e.page_lru(), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 TEST(CompareKeys, OrdersAsTheIndexesDo) {

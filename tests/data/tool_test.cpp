@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -123,6 +124,78 @@ TEST_F(DataTool, DumpKnowsEachFile) {
     std::ofstream(d + "/fremd.bin") << "keine Datei dieses Programms";
     EXPECT_EQ(run(tools::cmd_data, {"dump", d + "/fremd.bin"}), 1);
     EXPECT_EQ(run(tools::cmd_data, {"dump", d + "/fehlt.dat"}), 1);
+}
+
+TEST_F(DataTool, ReindexRepairsDamagedIndexFiles) {
+    const std::string d = dir("r");
+    ASSERT_EQ(run(tools::cmd_sample, {d, "--participants", "2500", "--seed", "12"}), 0);
+    ASSERT_EQ(run(tools::cmd_data, {"convert", d}), 0) << out;
+    // The records the conversion left out of index 2 are the ones a rebuild leaves out.
+    const std::size_t at = out.find(" ohne Eintrag in tlndat.ix2");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string repeated = out.substr(out.rfind(' ', at - 1) + 1, at - out.rfind(' ', at - 1) - 1);
+    ASSERT_NE(repeated, "0");
+    const std::vector<std::string> names = {"tlndat.ix1", "tlndat.ix2", "tlndat.ix3", "tlndat.ix4"};
+    std::vector<Bytes> converted;
+    for (const auto& n : names) converted.push_back(bytes(d + "/" + n));
+    const std::string pristine = dir("r-pristine");
+    fs::copy(d, pristine);
+
+    auto overwrite = [](const std::string& file, std::streamoff at, std::size_t count, char value) {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(at);
+        const std::string junk(count, value);
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"pages overwritten", [&] { overwrite(d + "/tlndat.ix3", 593 * 4, 593 * 3, '\x7F'); }},
+        {"root overwritten", [&] { overwrite(d + "/tlndat.ix1", 8, 4, '\x01'); }},
+        {"truncated", [&] { fs::resize_file(d + "/tlndat.ix4", fs::file_size(d + "/tlndat.ix4") / 2 + 7); }},
+        {"missing", [&] { fs::remove(d + "/tlndat.ix2"); }},
+        {"all at once",
+         [&] {
+             overwrite(d + "/tlndat.ix1", 481, 481, '\0');
+             fs::remove(d + "/tlndat.ix2");
+             fs::resize_file(d + "/tlndat.ix3", 100);
+             overwrite(d + "/tlndat.ix4", 243 * 2, 243 * 5, '\xFF');
+         }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(d);
+        fs::copy(pristine, d);
+        c.damage();
+        EXPECT_EQ(run(tools::cmd_data, {"check", d}), 1) << c.what << "\n" << out;
+        ASSERT_EQ(run(tools::cmd_data, {"reindex", d}), 0) << c.what << "\n" << out;
+        EXPECT_NE(out.find("tlndat.dat: 2500 Sätze gelesen, 2500 lebend, 0 gelöscht, " + repeated +
+                           " ohne Eintrag in tlndat.ix2"),
+                  std::string::npos)
+            << c.what << "\n" << out;
+        EXPECT_NE(out.find("hat die Teilnehmernummer"), std::string::npos) << out;
+        EXPECT_NE(out.find("tlndat.ix1 bis tlndat.ix4 neu aufgebaut."), std::string::npos) << out;
+        EXPECT_EQ(run(tools::cmd_data, {"check", d}), 0) << c.what << "\n" << out;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_TRUE(bytes(d + "/" + names[i]) == converted[i]) << c.what << " " << names[i];
+        }
+        for (const char* t : {"tlndat.$i1", "tlndat.$i2", "tlndat.$i3", "tlndat.$i4"}) {
+            EXPECT_FALSE(fs::exists(d + "/" + t)) << c.what << " " << t;
+        }
+    }
+}
+
+TEST_F(DataTool, ReindexRefusesOldData) {
+    const std::string d = dir("alt");
+    ASSERT_EQ(run(tools::cmd_sample, {d, "--participants", "30"}), 0);
+    const Bytes before = bytes(d + "/tlndat.ix1");
+    EXPECT_EQ(run(tools::cmd_data, {"reindex", d}), 1);
+    EXPECT_NE(out.find("Nicht neu aufgebaut: Die Daten haben die Version \"3.51\", nicht 3.52."), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("korvelt-tool data convert"), std::string::npos) << out;
+    EXPECT_EQ(bytes(d + "/tlndat.ix1"), before);
+    EXPECT_EQ(run(tools::cmd_data, {"reindex", dir("fehlt")}), 1);
 }
 
 TEST_F(DataTool, WrongUsage) {
