@@ -201,13 +201,14 @@ void Tbtabfrm::FormCreate() {
         fill_row(i, std::string(number_text(i, 5).view()), text);
     }
 
-    // 14: the chosen row selected, and in view.
+    // 14: the chosen row selected, and in view (selecting it scrolls it in
+    // where the top row leaves it hidden, as under both scroll bars).
     const int chosen = slot.current_row;
-    tab.set_row(chosen);
     if (tab.row_count() > visible_rows) {
         if (chosen + visible_rows > tab.row_count()) tab.set_top_row(tab.row_count() - visible_rows + 2);
         else tab.set_top_row(chosen);
     }
+    tab.set_row(chosen);
 
     // 15
     set_key_preview(chooser_mode_);

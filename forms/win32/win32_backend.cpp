@@ -141,6 +141,32 @@ void paint_form(HDC dc, const RECT& all, Form& f, Win32Backend& b) {
     }
 }
 
+// The grid's scroll bars as the model asks for them, with its rows and its
+// sideways position.
+void update_grid_scroll(HWND h, const StringGrid& g) {
+    const bool want_v = g.scroll_bars() == ScrollBars::vertical || g.scroll_bars() == ScrollBars::both;
+    const bool want_h = g.scroll_bars() == ScrollBars::horizontal || g.scroll_bars() == ScrollBars::both;
+    const LONG_PTR style = GetWindowLongPtrW(h, GWL_STYLE);
+    if (((style & WS_VSCROLL) != 0) != want_v) ShowScrollBar(h, SB_VERT, want_v);
+    if (((style & WS_HSCROLL) != 0) != want_h) ShowScrollBar(h, SB_HORZ, want_h);
+    if (want_v) {
+        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL};
+        si.nMin = g.fixed_rows();
+        si.nMax = std::max(g.fixed_rows(), g.row_count() - 1);
+        si.nPage = static_cast<UINT>(std::max(1, g.visible_row_count()));
+        si.nPos = g.top_row();
+        SetScrollInfo(h, SB_VERT, &si, TRUE);
+    }
+    if (want_h) {
+        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL};
+        si.nMin = 0;
+        si.nMax = std::max(0, g.total_width() - 1);
+        si.nPage = static_cast<UINT>(std::max(1, g.client_width()));
+        si.nPos = g.scroll_x();
+        SetScrollInfo(h, SB_HORZ, &si, TRUE);
+    }
+}
+
 void paint_grid(HDC dc, const RECT& cr, StringGrid& g, Win32Backend& b) {
     FillRect(dc, &cr, b.brush(g.color()));
     GdiCanvas canvas(dc, b);
@@ -345,6 +371,26 @@ LRESULT CALLBACK control_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                 grid->set_top_row(std::clamp(top, grid->fixed_rows(), max_top));
             }
             return 0;
+        case WM_HSCROLL:
+            if (grid) {
+                SCROLLINFO si{sizeof si, SIF_ALL};
+                GetScrollInfo(h, SB_HORZ, &si);
+                int x = grid->scroll_x();
+                const int page = std::max(1, grid->client_width());
+                switch (LOWORD(wp)) {
+                    case SB_LINELEFT: x -= 8; break;  // one character of the fixed-pitch font
+                    case SB_LINERIGHT: x += 8; break;
+                    case SB_PAGELEFT: x -= page; break;
+                    case SB_PAGERIGHT: x += page; break;
+                    case SB_LEFT: x = 0; break;
+                    case SB_RIGHT: x = grid->max_scroll_x(); break;
+                    case SB_THUMBTRACK:
+                    case SB_THUMBPOSITION: x = si.nTrackPos; break;
+                    default: break;
+                }
+                grid->set_scroll_x(x);
+            }
+            return 0;
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         default:
@@ -402,9 +448,12 @@ HFONT Win32Backend::font(const Font& f) {
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
     // A face the machine lacks is replaced by GDI's own choice.
+    // A fixed-pitch face (the listings' columns line up by characters) falls
+    // back to another fixed-pitch font where the machine lacks it.
+    const bool fixed = f.name == "Lucida Console" || f.name == "Courier New" || f.name == "Courier";
     HFONT h = CreateFontW(-f.height, 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, f.italic, FALSE, f.strike_out,
                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                          DEFAULT_PITCH | FF_DONTCARE, wide(f.name).c_str());
+                          fixed ? FIXED_PITCH | FF_MODERN : DEFAULT_PITCH | FF_DONTCARE, wide(f.name).c_str());
     fonts_[key] = h;
     return h;
 }
@@ -656,6 +705,7 @@ void Win32Backend::update_control(Form& f, Control& c, Change what) {
     switch (what) {
         case Change::bounds:
             MoveWindow(h, r.left, r.top, r.width, r.height, TRUE);
+            if (c.kind() == ControlKind::string_grid) update_grid_scroll(h, static_cast<StringGrid&>(c));
             break;
         case Change::enabled:
             EnableWindow(h, c.enabled());
@@ -700,15 +750,7 @@ void Win32Backend::update_control(Form& f, Control& c, Change what) {
                 auto& b = static_cast<Button&>(c);
                 SendMessageW(h, BM_SETSTYLE, b.is_default() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
             }
-            if (c.kind() == ControlKind::string_grid) {
-                auto& g = static_cast<StringGrid&>(c);
-                SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS};
-                si.nMin = g.fixed_rows();
-                si.nMax = std::max(g.fixed_rows(), g.row_count() - 1);
-                si.nPage = static_cast<UINT>(std::max(1, g.visible_row_count()));
-                si.nPos = g.top_row();
-                SetScrollInfo(h, SB_VERT, &si, TRUE);
-            }
+            if (c.kind() == ControlKind::string_grid) update_grid_scroll(h, static_cast<StringGrid&>(c));
             InvalidateRect(h, nullptr, FALSE);
             break;
     }

@@ -84,6 +84,8 @@ TEST_F(TableView, SizesItselfToTheWorkAreaAndTheTable) {
         {"wide, few rows", 1024, 740, 3, 3, 1, 4, 1006, 284, 2, 972, 88, 1, SB::none, 972},
         {"wider than the screen", 1024, 740, 3, 4, 1, 4, 1024, 284, 2, 1004, 109, 1, SB::horizontal, 1004},
         {"wider and longer", 1024, 400, 40, 4, 1, 14, 1024, 394, 2, 1004, 273, 1, SB::both, 1004},
+        // Under both bars 11 rows show: the last row is scrolled in below top row 29.
+        {"wider and longer, last chosen", 1024, 400, 40, 4, 40, 14, 1024, 394, 2, 1004, 273, 30, SB::both, 1004},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -360,6 +362,42 @@ TEST_F(TableView, AShortWorkFileIsReportedWithItsPlace) {
     user().enter();
     EXPECT_THROW(show_table(ctx(), 0, 1, 0, 0), platform::ProcessExit);
     EXPECT_TRUE(transcript().contains("Dateifehler  104:100")) << transcript().text();
+}
+
+TEST_F(TableView, AWorkFileShortenedUnderTheOpenViewIsReportedWhereItIsRead) {
+    struct Case {
+        const char* what;
+        const char* report;
+    };
+    const Case cases[] = {{"paint", "Dateifehler  102:100"},
+                          {"enter", "Dateifehler  108:100"},
+                          {"double click", "Dateifehler  106:100"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        transcript().clear();
+        make_table(20, TableSeparators{}, numbered(3));
+        Tbtabfrm f(ctx(), true, false, false);
+        f.tab.set_row(3);
+        fs::resize_file(work_file(1), 2 * 177);
+        user().enter();
+        const std::string what = c.what;
+        EXPECT_THROW(
+            {
+                if (what == "paint") {
+                    forms::RecordingCanvas canvas;
+                    f.tab.paint(canvas);
+                } else if (what == "enter") {
+                    char key = '\r';
+                    f.FormKeyPress(key);
+                } else {
+                    f.tabDblClick();
+                }
+            },
+            platform::ProcessExit);
+        EXPECT_TRUE(transcript().contains(c.report)) << transcript().text();
+        EXPECT_EQ(st().row_chosen, 0);
+        close_table(ctx());
+    }
 }
 
 }  // namespace

@@ -246,3 +246,29 @@ TEST_F(Dialogs, FirstCharInSetReportsOnlyWithAnErrorNumber) {
 
 }  // namespace
 }  // namespace common::testing
+
+namespace common::testing {
+namespace {
+
+// Without T 9608 the lookup reports the missing text, and that report sets
+// help_number to 0: the caption must name the lines the window then shows.
+TEST_F(RunFixture, HelpCaptionNamesTheLinesShownWhenItsCaptionTextIsMissing) {
+    std::string source = k_test_catalogue;
+    const std::string hilfe = "T 9608 Hilfe\n";
+    source.erase(source.find(hilfe), hilfe.size());
+    source += "H 0 Zeile null\nH 9 Zeile neun\n";
+    write_source(source);
+    load_catalogue(ctx(), "\\WKORVELTD\\TDB");
+    ASSERT_EQ(ctx().catalogue.catalogue_ok, 1);
+    st().catalogue_reporting = 1;
+    st().help_number = 942;
+    user().enter().in("Thilfefrm").close();
+    show_help(ctx());
+    EXPECT_TRUE(transcript().contains("show Tinfofrm \"TEXTDAT-Fehler\"")) << transcript().text();
+    EXPECT_TRUE(transcript().contains("show Thilfefrm \" (0)\"")) << transcript().text();
+    EXPECT_TRUE(transcript().contains("text StaticText1 \"Zeile null\\r\\r\\r\\r\\r\\r\\r\\r\\rZeile neun\\r\""));
+    EXPECT_FALSE(transcript().contains("(942)"));
+}
+
+}  // namespace
+}  // namespace common::testing

@@ -199,3 +199,38 @@ TEST(StringGrid, CellRectanglesFollowWidthsAndTopRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StringGrid, SidewaysScrollingShiftsTheCellsUpToTheLastColumn) {
+    Session s;
+    Table t(s.app);
+    t.tab.set_bounds(0, 0, 200, 200);
+    t.tab.set_col_width(0, 150);
+    t.tab.set_col_width(1, 150);
+    struct Case {
+        forms::ScrollBars bars;
+        int ask, got;
+    };
+    // The client is 4 pixels narrower than the grid (its sunken edge) and a
+    // vertical bar takes 17 more: 300 pixels of columns in 196 or 179.
+    const Case cases[] = {{forms::ScrollBars::horizontal, 50, 50},
+                          {forms::ScrollBars::horizontal, 500, 104},
+                          {forms::ScrollBars::both, 500, 121},
+                          {forms::ScrollBars::both, -5, 0}};
+    for (const Case& c : cases) {
+        t.tab.set_scroll_bars(c.bars);
+        t.tab.set_scroll_x(c.ask);
+        EXPECT_EQ(t.tab.scroll_x(), c.got);
+        EXPECT_EQ(t.tab.cell_rect(0, 0).left, -c.got);
+        EXPECT_EQ(t.tab.cell_rect(1, 1).left, 150 - c.got);
+    }
+    t.tab.set_scroll_x(0);
+    t.tab.set_col_width(0, 40);
+    t.tab.set_col_width(1, 300);
+    t.tab.set_scroll_x(50);
+    EXPECT_EQ(t.tab.cell_rect(0, 1), forms::Rect{});  // scrolled out to the left
+    EXPECT_EQ(t.tab.cell_rect(1, 1).left, -10);
+}
+
+}  // namespace

@@ -98,6 +98,9 @@ TEST(Script, ParsedLinesReadBackAsTheyAreWritten) {
         "click k_ok\n"
         "pick RadioGroup1 1\n"
         "row tab 3 dbl\n"
+        "select tab 2\n"
+        "Tbtabfrm: wheel tab down\n"
+        "wheel tab up\n"
         "Tdatensicherfrm: wait\n"
         "pause 2000\n"
         "close\n"
@@ -107,7 +110,8 @@ TEST(Script, ParsedLinesReadBackAsTheyAreWritten) {
     while (!u.empty()) got.push_back(u.take().describe());
     const std::vector<std::string> expected = {
         "type Edit1 \"d\"", "Tinfofrm: key Enter", "key Tab shift", "key Esc", "key F1", "key A",
-        "click k_ok", "pick RadioGroup1 1", "row tab 3 dbl", "Tdatensicherfrm: wait", "pause 2000", "close",
+        "click k_ok", "pick RadioGroup1 1", "row tab 3 dbl", "select tab 2", "Tbtabfrm: wheel tab down",
+        "wheel tab up", "Tdatensicherfrm: wait", "pause 2000", "close",
         "type Edit1 \"Grüß # 2\"",
     };
     EXPECT_EQ(got, expected);
@@ -116,6 +120,7 @@ TEST(Script, ParsedLinesReadBackAsTheyAreWritten) {
 TEST(Script, BadLinesAreRefusedWithTheirLineNumber) {
     const std::vector<std::string> bad = {
         "jump k_ok", "key NoSuchKey", "pick RadioGroup1", "row tab x", "pause -3", "wait now", "Tinfofrm:",
+        "select tab", "select tab x", "wheel tab", "wheel tab sideways",
         "type Edit1 \xE2\x82\xAC\xE2\x9C\x93",  // a tick has no code page 1252 form
     };
     for (const auto& line : bad) {

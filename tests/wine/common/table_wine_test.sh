@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# The table view (gallery table-3 / table-many) under Wine on a virtual X
+# screen, driven through the real keyboard and mouse with xdotool.
+# Screenshots go to $SHOTS for people to look at.
+#
+# Usage: table_wine_test.sh CASE
+#   three     three rows: F1 opens help 962, Down moves the selection, Enter chooses
+#   wheel     sixty rows: the wheel over the grid scrolls nothing, Enter takes the preselected row
+#   dblclick  sixty rows: a double click on a row chooses it
+#   beenden   a click on Beenden leaves without a choice
+#   wide      a table wider than the screen: both scroll bars; End and the
+#             sideways bar reach the far corner, Enter takes the last row
+# Environment: GALLERY_EXE WINE_RUN SHOTS WORK
+set -uo pipefail
+case_name=$1
+: "${GALLERY_EXE:?}" "${WINE_RUN:?}" "${SHOTS:?}" "${WORK:?}"
+mkdir -p "$SHOTS" "$WORK"
+export KORVELT_WINEPREFIX="$WORK/wineprefix"
+export WINEPREFIX="$KORVELT_WINEPREFIX"
+tmp=$(mktemp -d "$WORK/run-$case_name-XXXXXX")
+tmp=$(cd "$tmp" && pwd)
+pids=()
+xvfb_pid=
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$tmp"/out "$tmp"/out.err; do
+    [ -s "$f" ] && { echo "--- $(basename "$f"):" >&2; tail -n 20 "$f" >&2; }
+  done
+  exit 1
+}
+
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 120 180); do
+    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then
+      Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+      xvfb_pid=$!
+      export DISPLAY=:$n
+      break
+    fi
+  done
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+
+"$WINE_RUN" cmd /c exit 0 >/dev/null 2>&1 || true
+
+wait_window() {
+  local pattern=$1 limit=${2:-60} id
+  for _ in $(seq $((limit * 5))); do
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+keys() {
+  local id=$1; shift
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  sleep 0.3
+  xdotool key --delay 150 "$@"
+  sleep 0.5
+}
+shot() { import -window root "$SHOTS/$1.png" 2>/dev/null || fail "no screenshot $1"; }
+wait_exit() {
+  local pid=$1 limit=${2:-30}
+  for _ in $(seq $((limit * 10))); do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid"; rc=$?; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+start() {
+  local out=$1; shift
+  "$WINE_RUN" "$@" >"$out" 2>"$out.err" &
+  last_pid=$!
+  pids+=("$last_pid")
+}
+# The gallery's "grid ..." line: where the first data row shown and Beenden are.
+read_places() {
+  local line
+  for _ in $(seq 100); do
+    line=$(grep -m1 '^grid ' "$tmp/out" 2>/dev/null) && break
+    sleep 0.1
+  done
+  [ -n "${line:-}" ] || fail "the gallery told no grid place"
+  eval "$(echo "$line" | tr -d '\r' | sed 's/^grid //')"
+}
+expect() { grep -q -- "$1" "$tmp/out" || fail "expected '$1', got: $(grep -v '^grid ' "$tmp/out")"; }
+
+title="^Einlesen der Daten"
+case "$case_name" in
+  three)
+    start "$tmp/out" "$GALLERY_EXE" table-3
+    id=$(wait_window "$title") || fail "table view did not show"
+    sleep 1
+    shot table-three
+    keys "$id" F1
+    hid=$(wait_window "^Hilfe ") || fail "F1 opened no help window"
+    shot table-three-help
+    keys "$hid" Return
+    for _ in $(seq 50); do
+      xdotool search --onlyvisible --name "^Hilfe " >/dev/null 2>&1 || break
+      sleep 0.2
+    done
+    xdotool search --onlyvisible --name "^Hilfe " >/dev/null 2>&1 && fail "Return did not close the help window"
+    sleep 0.5
+    keys "$id" Down
+    shot table-three-down
+    keys "$id" Return
+    wait_exit "$last_pid" || fail "Enter did not close the table view"
+    expect "answer_key=13 answer_yes=0 help_number=962 "
+    expect " row=3 key=1003"
+    ;;
+  wheel)
+    start "$tmp/out" "$GALLERY_EXE" table-many
+    id=$(wait_window "$title") || fail "table view did not show"
+    read_places
+    xdotool mousemove "$row1_x" "$((row1_y + 5 * row_h))"
+    sleep 1
+    shot table-many
+    # Down and up over the grid: neither the rows shown nor the selection move.
+    xdotool click --repeat 6 --delay 120 5
+    sleep 0.5
+    xdotool click --repeat 2 --delay 120 4
+    sleep 1
+    shot table-many-wheel
+    diff_px=$(compare -metric AE "$SHOTS/table-many.png" "$SHOTS/table-many-wheel.png" null: 2>&1) || true
+    [ "$diff_px" = 0 ] || fail "the wheel changed the screen ($diff_px pixels)"
+    keys "$id" Return
+    wait_exit "$last_pid" || fail "Enter did not close the table view"
+    expect "answer_key=13 "
+    expect " row=2 key=1002"
+    ;;
+  dblclick)
+    start "$tmp/out" "$GALLERY_EXE" table-many
+    id=$(wait_window "$title") || fail "table view did not show"
+    read_places
+    sleep 1
+    # The view opens with row 2 as its top row: the fourth row shown is row 5.
+    xdotool mousemove "$row1_x" "$((row1_y + 3 * row_h))"
+    sleep 0.3
+    xdotool click 1
+    sleep 0.5
+    shot table-many-click
+    xdotool click --repeat 2 --delay 80 1
+    wait_exit "$last_pid" || fail "the double click did not close the table view"
+    expect "answer_key=13 "
+    expect " row=5 key=1005"
+    ;;
+  beenden)
+    start "$tmp/out" "$GALLERY_EXE" table-3
+    id=$(wait_window "$title") || fail "table view did not show"
+    read_places
+    sleep 1
+    xdotool mousemove "$ende_x" "$ende_y"
+    sleep 0.3
+    xdotool click 1
+    wait_exit "$last_pid" || fail "Beenden did not close the table view"
+    expect "answer_key=27 "
+    expect " row=2 key=0"
+    ;;
+  wide)
+    start "$tmp/out" "$GALLERY_EXE" table-wide
+    id=$(wait_window "$title") || fail "table view did not show"
+    sleep 1
+    shot table-wide
+    read_places
+    keys "$id" End
+    shot table-wide-end
+    # The sideways bar's right arrow, clicked until the far end shows.
+    xdotool mousemove "$right_x" "$right_y"
+    sleep 0.3
+    # One click at a time: 8 pixels each, ten of them reach the far end.
+    for _ in $(seq 10); do xdotool click 1; sleep 0.4; done
+    sleep 1
+    shot table-wide-right
+    # The rows now show exactly what stood hmax pixels further right before.
+    [ "$hmax" -gt 0 ] || fail "the table is not wider than its grid"
+    left=$((row1_x - 60)) top=$((row1_y - 30))
+    convert "$SHOTS/table-wide-end.png" -crop "500x220+$((left + hmax))+$top" +repage "$tmp/before.png"
+    convert "$SHOTS/table-wide-right.png" -crop "500x220+$left+$top" +repage "$tmp/after.png"
+    diff_px=$(compare -metric AE "$tmp/before.png" "$tmp/after.png" null: 2>&1) || true
+    [ "$diff_px" = 0 ] || fail "the grid is not scrolled to its far end ($diff_px pixels differ)"
+    keys "$id" Return
+    wait_exit "$last_pid" || fail "Enter did not close the table view"
+    expect "answer_key=13 "
+    expect " row=60 key=1060"
+    ;;
+  *) fail "unknown case $case_name" ;;
+esac
+echo "ok $case_name"
