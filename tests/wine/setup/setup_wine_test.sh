@@ -19,10 +19,10 @@ export WINEPREFIX="$KORVELT_WINEPREFIX"
 tmp=$(mktemp -d "$WORK/run-$case_name-XXXXXX")
 tmp=$(cd "$tmp" && pwd)
 pids=()
-xvfb_pid=
+own_session=
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  if [ -n "$own_session" ]; then "$WINE_RUN" --stop >/dev/null 2>&1; fi
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -36,20 +36,14 @@ fail() {
   exit 1
 }
 
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 120 180); do
-    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then
-      Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=:$n
-      break
-    fi
-  done
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# The prefix's screen (Xvfb with a window manager, so windows have their
+# caption and frame): the one of the ctest session, else one of our own.
+if ! display=$("$WINE_RUN" --display 2>/dev/null); then
+  own_session=1
+  "$WINE_RUN" --start >/dev/null || fail "no Wine session"
+  display=$("$WINE_RUN" --display) || fail "no screen"
 fi
-
-# Prepares the prefix once (serialised between parallel cases).
-"$WINE_RUN" cmd /c exit 0 >/dev/null 2>&1 || true
+export DISPLAY=$display
 
 # Waits until a window whose title matches $1 shows (timeout $2 seconds); prints its id.
 wait_window() {
@@ -69,7 +63,11 @@ keys() {
   xdotool key --delay 150 "$@"
   sleep 0.5
 }
-shot() { import -window root "$SHOTS/$1.png" 2>/dev/null || xwd -root -silent > "$SHOTS/$1.xwd"; }
+# The whole screen, frames included; a moment first for the window to paint.
+shot() {
+  sleep 1
+  import -window root "$SHOTS/$1.png" 2>/dev/null || xwd -root -silent > "$SHOTS/$1.xwd"
+}
 # Waits for background process $1 to end (timeout $2 s); its exit code in $rc.
 wait_exit() {
   local pid=$1 limit=${2:-30}
@@ -125,11 +123,11 @@ case "$case_name" in
     map_drive r "$tmp/r"
     start "$tmp/out" "$GALLERY_EXE" setup
     wait_window "$setup_title" >/dev/null || fail "setup window did not show"
-    # The chooser has no title: the visible untitled window of its size.
+    # The chooser has no title: the visible untitled window owned by another.
     id=
     for _ in $(seq 100); do
       for w in $(xdotool search --onlyvisible --name "^$" 2>/dev/null); do
-        xdotool getwindowgeometry "$w" 2>/dev/null | grep -q "Geometry: 416x315" && id=$w
+        xprop -id "$w" WM_TRANSIENT_FOR 2>/dev/null | grep -q "window id" && id=$w
       done
       [ -n "$id" ] && break
       sleep 0.2
