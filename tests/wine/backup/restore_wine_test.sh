@@ -20,11 +20,11 @@ export WINEPREFIX="$KORVELT_WINEPREFIX"
 tmp=$(mktemp -d "$WORK/run-$case_name-XXXXXX")
 tmp=$(cd "$tmp" && pwd)
 pids=()
-xvfb_pid=
+own_session=
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -f "$WINEPREFIX/dosdevices/p:" "$WINEPREFIX/dosdevices/q:" "$WINEPREFIX/dosdevices/r:"
+  if [ -n "$own_session" ]; then "$WINE_RUN" --stop >/dev/null 2>&1; fi
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -37,19 +37,13 @@ fail() {
   exit 1
 }
 
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 181 240); do
-    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then
-      Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=:$n
-      break
-    fi
-  done
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# The prefix's screen: the one of the ctest session, else one of our own.
+if ! display=$("$WINE_RUN" --display 2>/dev/null); then
+  own_session=1
+  "$WINE_RUN" --start >/dev/null || fail "no Wine session"
+  display=$("$WINE_RUN" --display) || fail "no screen"
 fi
-
-"$WINE_RUN" cmd /c exit 0 >/dev/null 2>&1 || true
+export DISPLAY=$display
 
 # Windows whose title matches $1, visible; with $2 the one whose size is (or, with "!SIZE", is not) that.
 find_window() {
@@ -94,6 +88,14 @@ start() {
   "$WINE_RUN" "$@" >"$out" 2>"$out.err" &
   last_pid=$!
   pids+=("$last_pid")
+}
+# The chooser has no title: the visible untitled window owned by another.
+find_chooser() {
+  local w
+  for w in $(xdotool search --onlyvisible --name "^$" 2>/dev/null); do
+    xprop -id "$w" WM_TRANSIENT_FOR 2>/dev/null | grep -q "window id" && { echo "$w"; return 0; }
+  done
+  return 1
 }
 map_drive() { mkdir -p "$2"; ln -sfn "$2" "$WINEPREFIX/dosdevices/$1:"; }
 
@@ -182,12 +184,14 @@ case "$case_name" in
     map_drive r "$tmp/r"
     mkdir -p "$tmp/q/WSICH-KORVELTD" "$tmp/r/WSICH-KORVELTD"
     start "$tmp/out" "$GALLERY_EXE" drive P
-    id=$(wait_window "^$" 478x315) || fail "chooser not found"
+    id=
+    for _ in $(seq 150); do id=$(find_chooser) && break; sleep 0.2; done
+    [ -n "$id" ] || fail "chooser not found"
     sleep 0.5
     shot drive-chooser
     keys "$id" Down Down Tab Return   # the second drive, then the close button
-    for _ in $(seq 100); do find_window "^$" 478x315 >/dev/null || break; sleep 0.2; done
-    find_window "^$" 478x315 >/dev/null && fail "the chooser did not close"
+    for _ in $(seq 100); do find_chooser >/dev/null || break; sleep 0.2; done
+    find_chooser >/dev/null && fail "the chooser did not close"
     id=$(wait_window "^Sicherungslaufwerk") || fail "drive dialog did not follow the chooser"
     sleep 0.5
     shot drive-dialog-after-chooser
