@@ -294,6 +294,9 @@ int run_setup_program(common::RunContext& ctx, SetupState& st) {
         Tsetupfrm main(ctx, st);
         ctx.app.run(main);
     }
+    // A normal end (Esc) runs what the program folder check registered;
+    // the closing routine ends the process without it.
+    for (auto& procedure : ctx.state.exit_procedures) procedure();
     finalize_setupunit(ctx, st);
     return 0;
 }
