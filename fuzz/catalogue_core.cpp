@@ -42,10 +42,9 @@ struct Model {
                 c = letter;
             }
         }
-        // A partial last record stops the load before the last block is closed.
-        const bool cut = !too_long && file.size() % rs != 0;
-        if (!cut && g >= 1 && g <= 7) count[g] = records.size() - first[g];
-        ok = !too_long && !cut && g == 7;
+        // The file ends after its last whole record: a partial one is never read.
+        if (g >= 1 && g <= 7) count[g] = records.size() - first[g];
+        ok = !too_long && g == 7;
     }
 
     // The text of (letter, number), or nothing.

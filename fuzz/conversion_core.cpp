@@ -119,13 +119,14 @@ RunOutcome MasterRecordHarness::run(const std::uint8_t* data, std::size_t size) 
     drive_.put("D/stamm.dat", master);
     drive_.put("D/tlndat.dat", participants_);
 
-    // A file too short for one record leaves the master record empty.
-    std::string version;
-    if (size >= base::TMasterRecord::size) {
-        base::TMasterRecord m;
-        std::memcpy(m.data(), data, base::TMasterRecord::size);
-        version = m.data_version().str();
-    }
+    // A failed read of record 0 is ignored: a file too short for a whole
+    // record leaves what it holds in the (empty) master record, and a
+    // conversion then writes the record out whole.
+    Bytes padded = master;
+    if (padded.size() < base::TMasterRecord::size) padded.resize(base::TMasterRecord::size, 0);
+    base::TMasterRecord m;
+    std::memcpy(m.data(), padded.data(), base::TMasterRecord::size);
+    const std::string version = m.data_version().str();
     data::ConversionOutcome expected = data::ConversionOutcome::converted;
     if (!base::version_before(version, base::current_data_version)) {
         expected = data::ConversionOutcome::already_current;
@@ -139,14 +140,14 @@ RunOutcome MasterRecordHarness::run(const std::uint8_t* data, std::size_t size) 
     if (o.outcome != expected) return o.violation = "outcome does not follow the data version", o;
     const auto master_now = drive_.get("D/stamm.dat");
     if (o.outcome == data::ConversionOutcome::converted) {
-        if (master_now != with_version(master, "3.52")) o.violation = "master record not set to 3.52 alone";
+        if (master_now != with_version(padded, "3.52")) o.violation = "master record not set to 3.52 alone";
         if (stats.live_records != live_records_of(participants_)) o.violation = "live records lost";
     } else {
         if (master_now != master) o.violation = "master record changed";
         if (drive_.get("D/tlndat.dat") != participants_) o.violation = "participant data changed";
     }
 
-    fuzz_support::QuietStdout quiet;
+    fuzz_support::QuietOutput quiet;
     const int rc = tools::cmd_data({"dump", (drive_.root() / "D" / "stamm.dat").string()});
     if (rc != 0 && rc != 1) o.violation = "dump ended with " + std::to_string(rc);
     return o;

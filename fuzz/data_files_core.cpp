@@ -30,7 +30,7 @@ RunOutcome DataFilesHarness::run(const std::uint8_t* data, std::size_t size) {
     }
 
     // The dump prints any of the files, whatever they hold.
-    fuzz_support::QuietStdout quiet;
+    fuzz_support::QuietOutput quiet;
     for (std::size_t i = 0; i < file_count; ++i) {
         if (!files[i]) continue;
         const std::string host = (drive_.root() / "D" / file_names[i]).string();

@@ -49,21 +49,29 @@ std::optional<Bytes> TempDrive::get(const std::string& rel) const {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-QuietStdout::QuietStdout() {
+QuietOutput::QuietOutput() {
     std::fflush(stdout);
-    saved_ = ::dup(1);
+    std::fflush(stderr);
+    saved_out_ = ::dup(1);
+    saved_err_ = ::dup(2);
     const int null = ::open("/dev/null", O_WRONLY);
     if (null >= 0) {
         ::dup2(null, 1);
+        ::dup2(null, 2);
         ::close(null);
     }
 }
 
-QuietStdout::~QuietStdout() {
+QuietOutput::~QuietOutput() {
     std::fflush(stdout);
-    if (saved_ >= 0) {
-        ::dup2(saved_, 1);
-        ::close(saved_);
+    std::fflush(stderr);
+    if (saved_out_ >= 0) {
+        ::dup2(saved_out_, 1);
+        ::close(saved_out_);
+    }
+    if (saved_err_ >= 0) {
+        ::dup2(saved_err_, 2);
+        ::close(saved_err_);
     }
 }
 

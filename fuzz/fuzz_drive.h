@@ -38,16 +38,19 @@ private:
     std::unique_ptr<platform::posix::PosixSystem> sys_;
 };
 
-// Sends what the tools print to stdout nowhere while it lives.
-class QuietStdout {
+// Sends what the tools print (stdout and stderr) nowhere while it lives.
+// The fuzz targets send the sanitizers' reports to a copy of stderr first
+// (keep_reports.h), so a fault inside stays visible.
+class QuietOutput {
 public:
-    QuietStdout();
-    ~QuietStdout();
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
+    QuietOutput();
+    ~QuietOutput();
+    QuietOutput(const QuietOutput&) = delete;
+    QuietOutput& operator=(const QuietOutput&) = delete;
 
 private:
-    int saved_ = -1;
+    int saved_out_ = -1;
+    int saved_err_ = -1;
 };
 
 // Splits an input into `count` files: each is a 32-bit little-endian length

@@ -2,7 +2,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fuzz/keep_reports.h"
 #include "fuzz/conversion_core.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz_support::keep_reports();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static conversion_fuzz::MasterRecordHarness harness;
