@@ -48,6 +48,28 @@ std::int64_t live_records_of(const Bytes& old_file) {
     return live;
 }
 
+// The new file holds the live old records in their order, each as the
+// field copy makes it (the record buffer carries over between records).
+bool same_records(const Bytes& old_file, const std::optional<Bytes>& new_file) {
+    constexpr std::size_t old_size = base::TParticipantRecord351::size;
+    constexpr std::size_t new_size = base::TParticipantRecord::size;
+    if (!new_file || new_file->size() % new_size != 0) return false;
+    base::TParticipantRecord351 from;
+    base::TParticipantRecord to;
+    std::size_t at = 1;
+    for (std::size_t n = 1; n < old_file.size() / old_size; ++n) {
+        std::memcpy(from.data(), old_file.data() + n * old_size, old_size);
+        if (from.free_link() != 0) continue;
+        data::copy_participant(from, to);
+        if (at >= new_file->size() / new_size ||
+            std::memcmp(new_file->data() + at * new_size, to.data(), new_size) != 0) {
+            return false;
+        }
+        ++at;
+    }
+    return at == new_file->size() / new_size;
+}
+
 }  // namespace
 
 ConversionHarness::ConversionHarness() : master_(base::TMasterRecord::size, 0) {
@@ -79,6 +101,7 @@ RunOutcome ConversionHarness::run(const std::uint8_t* data, std::size_t size) {
             if (drive_.get("D/htlndat.dat")) o.violation = "working copy kept after success";
             if (stats.live_records != live_records_of(*source)) o.violation = "live records lost";
             if (stats.live_records + stats.deleted_records != stats.old_records) o.violation = "records miscounted";
+            if (!same_records(*source, drive_.get("D/tlndat.dat"))) o.violation = "records changed in the conversion";
             const data::CheckResult c = data::check_participant_files(drive_.sys(), data_folder);
             if (!c.clean()) o.violation = "converted files fail the check: " + c.faults.front();
             if (c.live_records != stats.live_records) o.violation = "converted file has other live records";
