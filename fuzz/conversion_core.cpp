@@ -20,17 +20,20 @@ using fuzz_support::Bytes;
 
 constexpr const char* data_folder = "C:\\D";
 
-data::ConversionOutcome convert(fuzz_support::TempDrive& drive, data::ConversionStats& stats) {
+struct Converted {
+    data::ConversionOutcome outcome;
+    data::ConversionStats stats;
+    bool run_ok_fits;  // run_ok is 1 exactly when the data are current afterwards
+};
+
+Converted convert(fuzz_support::TempDrive& drive) {
     common::RunState state;
     data::ConversionHooks hooks;  // every report and message is silent here
     data::ParticipantConversion conversion(drive.sys(), state, hooks, data_folder);
     const data::ConversionOutcome outcome = conversion.run();
-    stats = conversion.stats();
-    if ((outcome == data::ConversionOutcome::converted || outcome == data::ConversionOutcome::already_current) !=
-        (state.run_ok == 1)) {
-        stats.failure_code = -99999;  // flagged below
-    }
-    return outcome;
+    const bool current =
+        outcome == data::ConversionOutcome::converted || outcome == data::ConversionOutcome::already_current;
+    return {outcome, conversion.stats(), current == (state.run_ok == 1)};
 }
 
 // The master record as the conversion must leave it: only the version changed.
@@ -87,9 +90,10 @@ RunOutcome ConversionHarness::run(const std::uint8_t* data, std::size_t size) {
     if (old_file) drive_.put("D/tlndat.dat", *old_file);
     if (copy) drive_.put("D/htlndat.dat", *copy);
 
-    data::ConversionStats stats;
-    o.outcome = convert(drive_, stats);
-    if (stats.failure_code == -99999) return o.violation = "run_ok does not match the outcome", o;
+    const Converted run = convert(drive_);
+    const data::ConversionStats& stats = run.stats;
+    o.outcome = run.outcome;
+    if (!run.run_ok_fits) return o.violation = "run_ok does not match the outcome", o;
     const std::optional<Bytes>& source = stats.resumed ? copy : old_file;
     const auto master_now = drive_.get("D/stamm.dat");
     if (drive_.get("D/htlndat.$$$")) o.violation = "a partial working copy was left behind";
@@ -157,9 +161,10 @@ RunOutcome MasterRecordHarness::run(const std::uint8_t* data, std::size_t size) 
         expected = data::ConversionOutcome::too_old;
     }
 
-    data::ConversionStats stats;
-    o.outcome = convert(drive_, stats);
-    if (stats.failure_code == -99999) return o.violation = "run_ok does not match the outcome", o;
+    const Converted run = convert(drive_);
+    const data::ConversionStats& stats = run.stats;
+    o.outcome = run.outcome;
+    if (!run.run_ok_fits) return o.violation = "run_ok does not match the outcome", o;
     if (o.outcome != expected) return o.violation = "outcome does not follow the data version", o;
     const auto master_now = drive_.get("D/stamm.dat");
     if (o.outcome == data::ConversionOutcome::converted) {
