@@ -19,7 +19,15 @@ using ::testing::ElementsAre;
 const std::string ratgeber = "Ratgeber f\xC3\xBCr Vereinsbuchf\xC3\xBChrung.pdf";  // host name, UTF-8
 
 class SealedMedium : public PackageFixture {
-protected:
+public:
+    // For the damage and make-up steps of the case tables.
+    using PackageFixture::faults;
+    using PackageFixture::get;
+    using PackageFixture::put;
+    using PackageFixture::put_documents;
+    using PackageFixture::put_medium;
+    void remove(const std::string& host_name) { std::filesystem::remove(drives_['E'] + "/" + host_name); }
+
     void put_sound_medium() {
         PackageImage p = with_catalogue();
         p.add("\\WKORVELTD\\KORVELT.EXE", pattern(40000, 1));
@@ -122,7 +130,7 @@ TEST_F(SealedMedium, AMissingCoveredFileOrADamagedSealIsRefused) {
         };
     };
     auto remove = [](const std::string& host) {
-        return [host](SealedMedium& t) { std::filesystem::remove(t.drives_['E'] + "/" + host); };
+        return [host](SealedMedium& t) { t.remove(host); };
     };
     const std::vector<Case> cases = {
         {"package data missing", remove("d_vaskD.dat"), "10/2d_vaskD.dat"},
