@@ -1,9 +1,11 @@
 #include "setup/extract_package.h"
 
 #include <string>
+#include <vector>
 
 #include "base/cp1252.h"
 #include "common/copy_file.h"
+#include "setup/package/medium_seal.h"
 #include "setup/package/package_reader.h"
 #include "setup/program_folder.h"
 
@@ -46,6 +48,14 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
         ctx.app.message_box(extraction_message(extraction_step, result, entry_name).view());
         end_busy(ctx);
     };
+
+    // A sealed medium is checked whole before the first byte is written: a
+    // copy damaged on its way must not leave half an installation behind.
+    std::vector<package::MediumFault> damaged;
+    if (package::check_seal(sys, st.setup_source_dir.str(), damaged, false) == package::SealState::damaged) {
+        entry_name = damaged.front().file;
+        return report(package::step::damaged_medium, damaged.front().code);
+    }
 
     package::PackageReader reader(sys);
     package::Fault fault = reader.open(st.setup_source_dir.view());

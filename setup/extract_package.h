@@ -18,7 +18,9 @@ namespace setup {
 // the sample backup set to C:\WSICH-KORVELTD. run_ok: 1 when every package
 // file was written, 0 when the extraction stopped (it has reported why).
 // A damaged package stops with its step (see package::step); the file being
-// written then is removed, earlier ones stay.
+// written then is removed, earlier ones stay. A medium with a checksum file
+// (package::seal_file) that does not match stops with step 10, naming the
+// damaged file, before anything is written.
 void extract_package(common::RunContext& ctx, forms::Label& status_line);
 
 // The message of a stopped extraction, cut to 171 characters.

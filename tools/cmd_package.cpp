@@ -1,5 +1,6 @@
-// korvelt-tool package: build, list and verify the distribution package
-// (d_vaskD.000 and d_vaskD.dat) with the same reader the extraction uses.
+// korvelt-tool package: build, list, seal and verify the distribution package
+// (d_vaskD.000 and d_vaskD.dat) with the same reader the extraction uses, and
+// the medium's checksum file (d_vaskD.sha256) with the same check.
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -9,6 +10,7 @@
 #include "base/cp1252.h"
 #include "common/catalogue_source.h"
 #include "platform/host.h"
+#include "setup/package/medium_seal.h"
 #include "setup/package/package_reader.h"
 #include "setup/package/package_writer.h"
 #include "tools/commands.h"
@@ -28,12 +30,17 @@ std::string u8(const std::string& cp1252) { return base::cp1252_to_utf8(cp1252);
 int usage() {
     err("Aufruf: korvelt-tool package build AUSGABEORDNER MANIFEST\n"
         "        korvelt-tool package list ORDNER\n"
+        "        korvelt-tool package seal ORDNER\n"
         "        korvelt-tool package verify ORDNER\n"
         "MANIFEST: eine Zeile je Eintrag, \"QUELLDATEI | ZIELNAME\" (UTF-8; '#' beginnt einen Kommentar).\n"
         "  Der Zielname ist ein Pfad auf dem Ziellaufwerk, z.B. \\WKORVELTD\\KORVELT.EXE.\n"
         "  Eintrag 1 muss der übersetzte Textkatalog nach \\WKORVELTD\\TDB\\text.txt sein.\n"
         "  Eine Zeile \"|\" ergibt einen leeren Eintrag, den die Installation übergeht.\n"
-        "  Relative Quellen gelten vom Ordner des Manifests aus.\n");
+        "  Relative Quellen gelten vom Ordner des Manifests aus.\n"
+        "build und seal schreiben die Prüfsummendatei d_vaskD.sha256 (SHA-256, Zeilen wie sha256sum) über\n"
+        "  das Paket, die vier Handbücher und den Beispiel-Sicherungssatz, soweit sie im Ordner liegen.\n"
+        "  Nach dem Kopieren der Handbücher und des Sicherungssatzes: korvelt-tool package seal ORDNER.\n"
+        "  Die Installation prüft ein Medium mit dieser Datei, bevor sie etwas schreibt.\n");
     return 2;
 }
 
@@ -166,6 +173,20 @@ void check_text_catalogue(platform::System& sys, const std::string& source, std:
         faults.push_back(where + "Textkatalog: er muss alle sieben Gruppen E F H I K T U enthalten");
 }
 
+// Writes the checksum file over what lies in `folder` now and names it.
+bool seal(platform::System& sys, const std::string& folder) {
+    std::vector<std::string> covered;
+    package::MediumFault fault;
+    if (!package::write_seal(sys, folder, covered, fault)) {
+        err("korvelt-tool: Prüfsummendatei nicht geschrieben: " + u8(fault.file) + " (Fehler " +
+            std::to_string(fault.code) + ")\n");
+        return false;
+    }
+    out("Prüfsummendatei geschrieben: " + u8(folder + std::string(package::seal_file)) + "\n");
+    for (const auto& name : covered) out("  " + u8(name) + "\n");
+    return true;
+}
+
 int cmd_build(const Args& args) {
     if (args.size() != 3) return usage();
     std::string folder;
@@ -212,7 +233,30 @@ int cmd_build(const Args& args) {
         " Bytes in " + std::to_string(summary.chunks) + " Stücken\n");
     out("  " + u8(as_folder(folder) + std::string(package::catalogue_file)) + "\n  " +
         u8(as_folder(folder) + std::string(package::data_file)) + "\n");
-    return 0;
+    return seal(*sys, as_folder(folder)) ? 0 : 1;
+}
+
+int cmd_seal(const Args& args) {
+    if (args.size() != 2) return usage();
+    std::string folder;
+    if (!to_system(args[1], folder)) return 2;
+    auto sys = platform::make_host_system();
+    return seal(*sys, as_folder(folder)) ? 0 : 1;
+}
+
+// What the seal says about the medium, as lines for verify.
+std::string medium_fault_line(const package::MediumFault& f) {
+    std::string why;
+    if (f.file == package::seal_file)
+        why = f.code == package::damaged_seal ? "ist beschädigt" : "lässt sich nicht lesen";
+    else if (f.code == package::contents_differ)
+        why = "stimmt nicht mit der Prüfsumme überein";
+    else if (f.code == code::file_not_found || f.code == code::path_not_found)
+        why = "fehlt";
+    else
+        why = "lässt sich nicht lesen";
+    return u8(f.file) + ": " + why + "  [Schritt " + std::to_string(package::step::damaged_medium) + ", Fehler " +
+           std::to_string(f.code) + "]";
 }
 
 std::string fault_line(const package::Fault& f) {
@@ -281,10 +325,31 @@ int cmd_list(const Args& args) {
 int cmd_verify(const Args& args) {
     if (args.size() != 2) return usage();
     auto sys = platform::make_host_system();
-    package::PackageReader reader(*sys);
-    if (!open_package(args[1], reader)) return 1;
+    std::string folder;
+    if (!to_system(args[1], folder)) return 2;
+    folder = as_folder(folder);
 
+    // The medium against its checksum file first: that is what the
+    // installation checks before anything else.
     std::vector<std::string> faults;
+    std::vector<package::MediumFault> medium;
+    const package::SealState sealed = package::check_seal(*sys, folder, medium, true);
+    for (const auto& f : medium) faults.push_back(medium_fault_line(f));
+    if (sealed == package::SealState::absent) {
+        out("Keine Prüfsummendatei " + std::string(package::seal_file) +
+            ": die Installation prüft das Medium nicht (korvelt-tool package seal ORDNER)\n");
+    } else if (sealed == package::SealState::sound) {
+        for (const auto& name : package::unsealed_files(*sys, folder))
+            faults.push_back(u8(name) + ": liegt auf dem Medium, fehlt aber in " + std::string(package::seal_file) +
+                             " (nach dem Kopieren: korvelt-tool package seal ORDNER)");
+    }
+
+    package::PackageReader reader(*sys);
+    if (!open_package(args[1], reader)) {
+        for (const auto& f : faults) out(f + "\n");
+        return 1;
+    }
+
     std::vector<package::Fault> cat_faults;
     reader.check_catalogue(cat_faults);
     for (const auto& f : cat_faults) faults.push_back(fault_line(f));
@@ -310,6 +375,8 @@ int cmd_verify(const Args& args) {
     }
     out("Paket in Ordnung: " + std::to_string(reader.entry_count()) + " Einträge, " + std::to_string(bytes) +
         " Bytes in " + std::to_string(chunks) + " Stücken\n");
+    if (sealed == package::SealState::sound)
+        out("Medium stimmt mit " + std::string(package::seal_file) + " überein\n");
     if (reader.data_size() > reader.data_position())
         out(std::to_string(reader.data_size() - reader.data_position()) +
             " Bytes nach dem letzten Stück werden nicht gelesen\n");
@@ -322,6 +389,7 @@ int cmd_package(const Args& args) {
     if (args.empty()) return usage();
     if (args[0] == "build") return cmd_build(args);
     if (args[0] == "list") return cmd_list(args);
+    if (args[0] == "seal") return cmd_seal(args);
     if (args[0] == "verify") return cmd_verify(args);
     return usage();
 }

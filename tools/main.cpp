@@ -21,7 +21,7 @@ int usage() {
         "  data convert FOLDER | data check FOLDER | data reindex FOLDER | data dump FILE\n"
         "  backup make DATA_FOLDER BACKUP_FOLDER [--number N | --counter SS_DAT]\n"
         "  backup list BACKUP_FOLDER | backup verify SET | backup unpack SET TARGET_ROOT\n"
-        "  package build OUT_FOLDER MANIFEST | package list FOLDER | package verify FOLDER\n",
+        "  package build OUT_FOLDER MANIFEST | package list FOLDER | package seal FOLDER | package verify FOLDER\n",
         stderr);
     return 2;
 }

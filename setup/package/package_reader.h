@@ -33,6 +33,7 @@ inline constexpr std::uint16_t create_target = 6;      // creating a target file
 inline constexpr std::uint16_t read_chunk = 7;         // the data file ends early or cannot be read
 inline constexpr std::uint16_t chunk_too_long = 8;     // a chunk length above 16384
 inline constexpr std::uint16_t write_chunk = 9;        // a chunk not written whole
+inline constexpr std::uint16_t damaged_medium = 10;    // a file of the medium does not match its checksum
 }  // namespace step
 
 // Result codes of faults in the package's own bytes (no system call failed).

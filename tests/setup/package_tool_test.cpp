@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/posix/posix_system.h"
+#include "platform/sha256.h"
 #include "setup/package/package_reader.h"
 #include "tests/setup/package_fixture.h"
 #include "tools/commands.h"
@@ -236,6 +237,150 @@ TEST_F(PackageTool, VerifyNamesEveryFault) {
     r = run({"list", p("pkg")});
     EXPECT_EQ(r.code, 1);
     EXPECT_THAT(r.err, HasSubstr("lässt sich nicht öffnen (Fehler 2)  [Schritt 1, Fehler 2]"));
+}
+
+}  // namespace
+}  // namespace setup::testing
+
+namespace setup::testing {
+namespace {
+
+// The checksum file the tool writes and checks: build seals what lies in
+// the folder, seal re-seals after the documents and the sample set are
+// copied, verify names every file that does not match.
+class PackageSeal : public PackageTool {
+protected:
+    const std::string ratgeber = "Ratgeber f\xC3\xBCr Vereinsbuchf\xC3\xBChrung.pdf";
+
+    void build() {
+        write("src/prog.exe", pattern(40000, 1));
+        write("manifest.txt", "src/text.txt | \\WKORVELTD\\TDB\\text.txt\nsrc/prog.exe | \\WKORVELTD\\prog.exe\n");
+        const Run r = run({"build", p("out"), p("manifest.txt")});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_THAT(r.out, HasSubstr("Prüfsummendatei geschrieben: "));
+    }
+    void add_documents_and_set() {
+        write("out/KORVELT-Handbuch.pdf", "handbuch");
+        write("out/Informationen zu KORVELT-Demo.pdf", "info");
+        write("out/" + ratgeber, "ratgeber");
+        write("out/Struktur des Kontenrahmens.pdf", "struktur");
+        write("out/SEM00000.W01", "katalog");
+        write("out/SEM00000.001", pattern(70000, 5));
+    }
+    // The names the checksum file lists, each checked against its file.
+    std::vector<std::string> sealed_names() {
+        std::vector<std::string> names;
+        const std::string text = read("out/d_vaskD.sha256");
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\n', at);
+            if (end == std::string::npos) {
+                ADD_FAILURE() << "last line without line feed";
+                break;
+            }
+            const std::string line = text.substr(at, end - at);
+            at = end + 1;
+            EXPECT_EQ(line.substr(64, 2), "  ") << line;
+            const std::string name = line.substr(66);
+            const std::string bytes = read("out/" + name);
+            platform::Sha256 h;
+            platform::Sha256Digest d{};
+            EXPECT_TRUE(h.update(bytes.data(), bytes.size()) && h.finish(d));
+            EXPECT_EQ(line.substr(0, 64), platform::to_hex(d)) << name;
+            names.push_back(name);
+        }
+        return names;
+    }
+};
+
+TEST_F(PackageSeal, BuildSealsThePackageAndSealAddsTheDocumentsAndTheSampleSet) {
+    build();
+    EXPECT_EQ(sealed_names(), (std::vector<std::string>{"d_vaskD.000", "d_vaskD.dat"}));
+    Run r = run({"verify", p("out")});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("Medium stimmt mit d_vaskD.sha256 überein"));
+
+    // Documents copied after the build are not covered until the medium is sealed again.
+    add_documents_and_set();
+    r = run({"verify", p("out")});
+    EXPECT_EQ(r.code, 1);
+    for (const std::string& name : {std::string("KORVELT-Handbuch.pdf"), ratgeber, std::string("SEM00000.001")})
+        EXPECT_THAT(r.out, HasSubstr(name + ": liegt auf dem Medium, fehlt aber in d_vaskD.sha256")) << name;
+
+    r = run({"seal", p("out")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("  " + ratgeber + "\n"));
+    EXPECT_EQ(sealed_names(),
+              (std::vector<std::string>{"d_vaskD.000", "d_vaskD.dat", "KORVELT-Handbuch.pdf",
+                                        "Informationen zu KORVELT-Demo.pdf", ratgeber,
+                                        "Struktur des Kontenrahmens.pdf", "SEM00000.W01", "SEM00000.001"}));
+    r = run({"verify", p("out")});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("Medium stimmt mit d_vaskD.sha256 überein"));
+
+    // A build into a sealed medium seals it again, documents included.
+    ASSERT_EQ(run({"build", p("out"), p("manifest.txt")}).code, 0);
+    EXPECT_EQ(sealed_names().size(), 8u);
+    EXPECT_FALSE(fs::exists(root / "out" / "d_vaskD.sha256~"));
+}
+
+TEST_F(PackageSeal, VerifyNamesEveryFileThatDoesNotMatch) {
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        std::vector<std::string> lines;
+    };
+    auto flip = [this](const std::string& name) {
+        std::string b = read("out/" + name);
+        b[b.size() / 2] = static_cast<char>(b[b.size() / 2] ^ 0x80);
+        write("out/" + name, b);
+    };
+    const std::vector<Case> cases = {
+        {"flipped bytes in two documents and the package data",
+         [&] {
+             flip("d_vaskD.dat");
+             flip(ratgeber);
+             flip("SEM00000.W01");
+         },
+         {"d_vaskD.dat: stimmt nicht mit der Prüfsumme überein  [Schritt 10, Fehler 23]",
+          ratgeber + ": stimmt nicht mit der Prüfsumme überein  [Schritt 10, Fehler 23]",
+          "SEM00000.W01: stimmt nicht mit der Prüfsumme überein  [Schritt 10, Fehler 23]"}},
+        {"a document missing", [this] { fs::remove(root / "out" / "Struktur des Kontenrahmens.pdf"); },
+         {"Struktur des Kontenrahmens.pdf: fehlt  [Schritt 10, Fehler 2]"}},
+        {"checksum file damaged", [this] { write("out/d_vaskD.sha256", "kaputt\n"); },
+         {"d_vaskD.sha256: ist beschädigt  [Schritt 10, Fehler 13]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root / "out");
+        build();
+        add_documents_and_set();
+        ASSERT_EQ(run({"seal", p("out")}).code, 0);
+        c.damage();
+        const Run r = run({"verify", p("out")});
+        EXPECT_EQ(r.code, 1);
+        for (const auto& l : c.lines) EXPECT_THAT(r.out, HasSubstr(l + "\n"));
+        EXPECT_THAT(r.out, HasSubstr(std::to_string(c.lines.size()) + " Fehler; die Installation"));
+    }
+}
+
+TEST_F(PackageSeal, WithoutAChecksumFileVerifyPassesAndSaysSo) {
+    build();
+    add_documents_and_set();
+    fs::remove(root / "out" / "d_vaskD.sha256");
+    const Run r = run({"verify", p("out")});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("Keine Prüfsummendatei d_vaskD.sha256: die Installation prüft das Medium nicht"));
+    EXPECT_THAT(r.out, HasSubstr("Paket in Ordnung"));
+}
+
+TEST_F(PackageSeal, SealRefusesAFolderWithoutThePackage) {
+    fs::create_directories(root / "leer");
+    write("leer/KORVELT-Handbuch.pdf", "handbuch");
+    const Run r = run({"seal", p("leer")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_THAT(r.err, HasSubstr("Prüfsummendatei nicht geschrieben: d_vaskD.000 (Fehler 2)"));
+    EXPECT_FALSE(fs::exists(root / "leer" / "d_vaskD.sha256"));
+    EXPECT_EQ(run({"seal"}).code, 2);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "forms/headless/headless.h"
 #include "platform/win32/win32_system.h"
 #include "setup/extract_package.h"
+#include "setup/package/medium_seal.h"
 #include "setup/package/package_writer.h"
 
 namespace {
@@ -195,6 +196,41 @@ TEST_F(WinePackage, AnyOtherHeldFileStopsWithStep6AndCode32) {
                                       "Bitte wenden Sie sich an VALNOR\""));
     EXPECT_EQ(get("N:\\WKORVELTD\\prog.exe"), "alt");
     EXPECT_EQ(get("N:\\WKORVELTD\\nach.dat"), "<missing>");
+}
+
+// A sealed medium on the real calls: the checksum file is written and
+// checked with the system's hashing, names in code page 1252 included.
+TEST_F(WinePackage, ASealedMediumInstallsAndOneFlippedByteIsRefused) {
+    const std::string ratgeber = "M:\\Ratgeber f\xFCr Vereinsbuchf\xFChrung.pdf";
+    struct Case {
+        const char* what;
+        bool flip;
+    };
+    for (const Case& c : {Case{"sound", false}, Case{"one flipped byte in a document", true}}) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        put_package("\\WKORVELTD\\prog.exe");
+        put(ratgeber, "Ratgeber");
+        std::vector<std::string> covered;
+        package::MediumFault fault;
+        ASSERT_TRUE(package::write_seal(sys_, "M:\\", covered, fault)) << fault.file << " " << fault.code;
+        ASSERT_EQ(covered.size(), 3u);
+        if (c.flip) put(ratgeber, "Ratgebes");
+        const std::vector<std::string> messages = extract();
+        if (!c.flip) {
+            EXPECT_EQ(run_ok_, 1);
+            EXPECT_TRUE(messages.empty()) << messages.front();
+            EXPECT_EQ(get("N:\\WKORVELTD\\nach.dat"), pattern(30000, 2));
+            EXPECT_EQ(get("N:\\WKORVELTD\\Ratgeber f\xFCr Vereinsbuchf\xFChrung.pdf"), "Ratgeber");
+        } else {
+            EXPECT_EQ(run_ok_, 0);
+            EXPECT_THAT(messages, ElementsAre("message \"\" \"Probleme bei der Installation;Fehler :10/23Ratgeber f\xC3\xBCr "
+                                              "Vereinsbuchf\xC3\xBChrung.pdf Bitte wenden Sie sich an VALNOR\""));
+            EXPECT_EQ(get("N:\\WKORVELTD\\prog.exe"), "<missing>");
+            EXPECT_EQ(get("N:\\WKORVELTD\\nach.dat"), "<missing>");
+        }
+    }
 }
 
 }  // namespace

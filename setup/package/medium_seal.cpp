@@ -1,0 +1,161 @@
+#include "setup/package/medium_seal.h"
+
+#include <algorithm>
+
+#include "base/cp1252.h"
+#include "setup/package/package_reader.h"
+
+namespace package {
+
+namespace {
+
+using platform::Result;
+namespace code = platform::code;
+
+bool is_medium_file(std::string_view name) {
+    const auto& files = medium_files();
+    return std::find(files.begin(), files.end(), name) != files.end();
+}
+
+// The seal's bytes; damaged_seal when it is longer than a seal can be.
+Result read_seal(platform::System& sys, const std::string& path, std::string& text) {
+    platform::FileHandle f;
+    if (Result r = sys.open_file(path, platform::OpenMode::read_only, 1, f); r != code::ok) return r;
+    std::uint64_t size = 0;
+    Result r = sys.file_bytes(f, size);
+    if (r == code::ok && size > max_seal_bytes) r = damaged_seal;
+    if (r == code::ok) {
+        text.assign(static_cast<std::size_t>(size), '\0');
+        std::uint32_t done = 0;
+        if (size > 0) r = sys.read(f, text.data(), static_cast<std::uint32_t>(size), done);
+        if (r == code::ok && done != size) r = code::read_past_end;
+    }
+    const Result closed = sys.close(f);
+    return r != code::ok ? r : closed;
+}
+
+}  // namespace
+
+const std::vector<std::string>& medium_files() {
+    static const std::vector<std::string> files = {
+        std::string(catalogue_file),
+        std::string(data_file),
+        "KORVELT-Handbuch.pdf",
+        "Informationen zu KORVELT-Demo.pdf",
+        base::utf8_literal("Ratgeber für Vereinsbuchführung.pdf"),
+        "Struktur des Kontenrahmens.pdf",
+        "SEM00000.W01",
+        "SEM00000.001",
+    };
+    return files;
+}
+
+std::string format_seal(const std::vector<SealEntry>& entries) {
+    std::string out;
+    for (const auto& e : entries) out += platform::to_hex(e.digest) + "  " + base::cp1252_to_utf8(e.name) + "\n";
+    return out;
+}
+
+bool parse_seal(std::string_view text, std::vector<SealEntry>& entries) {
+    entries.clear();
+    if (text.size() > max_seal_bytes || text.empty() || text.back() != '\n') return false;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        // A seal that passed through a Windows editor keeps its meaning.
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() < 67 || line[64] != ' ' || (line[65] != ' ' && line[65] != '*')) return false;
+        SealEntry e;
+        if (!platform::from_hex(line.substr(0, 64), e.digest)) return false;
+        if (!base::utf8_to_cp1252(line.substr(66), e.name) || !is_medium_file(e.name)) return false;
+        for (const auto& seen : entries)
+            if (seen.name == e.name) return false;
+        entries.push_back(std::move(e));
+    }
+    // A seal always covers the package; without it the rest is a fragment.
+    for (std::string_view must : {catalogue_file, data_file}) {
+        if (std::none_of(entries.begin(), entries.end(), [&](const SealEntry& e) { return e.name == must; }))
+            return false;
+    }
+    return true;
+}
+
+SealState check_seal(platform::System& sys, const std::string& folder, std::vector<MediumFault>& faults,
+                     bool every_fault) {
+    faults.clear();
+    const std::string seal_path = folder + std::string(seal_file);
+    if (!sys.file_exists(seal_path)) return SealState::absent;
+    std::string text;
+    std::vector<SealEntry> entries;
+    Result r = read_seal(sys, seal_path, text);
+    if (r == code::ok && !parse_seal(text, entries)) r = damaged_seal;
+    if (r != code::ok) {
+        faults.push_back({std::string(seal_file), r});
+        return SealState::damaged;
+    }
+    for (const auto& e : entries) {
+        platform::Sha256Digest digest{};
+        r = platform::sha256_file(sys, folder + e.name, digest);
+        if (r == code::ok && digest != e.digest) r = contents_differ;
+        if (r == code::ok) continue;
+        faults.push_back({e.name, r});
+        if (!every_fault) break;
+    }
+    return faults.empty() ? SealState::sound : SealState::damaged;
+}
+
+std::vector<std::string> unsealed_files(platform::System& sys, const std::string& folder) {
+    std::string text;
+    std::vector<SealEntry> entries;
+    if (read_seal(sys, folder + std::string(seal_file), text) != code::ok || !parse_seal(text, entries))
+        entries.clear();
+    std::vector<std::string> out;
+    for (const auto& name : medium_files()) {
+        if (!sys.file_exists(folder + name)) continue;
+        if (std::none_of(entries.begin(), entries.end(), [&](const SealEntry& e) { return e.name == name; }))
+            out.push_back(name);
+    }
+    return out;
+}
+
+bool write_seal(platform::System& sys, const std::string& folder, std::vector<std::string>& covered,
+                MediumFault& fault) {
+    covered.clear();
+    fault = {};
+    std::vector<SealEntry> entries;
+    for (const auto& name : medium_files()) {
+        const bool package_file = name == catalogue_file || name == data_file;
+        if (!package_file && !sys.file_exists(folder + name)) continue;
+        SealEntry e;
+        e.name = name;
+        if (Result r = platform::sha256_file(sys, folder + name, e.digest); r != code::ok) {
+            fault = {name, r};
+            return false;
+        }
+        entries.push_back(std::move(e));
+    }
+    const std::string text = format_seal(entries);
+    const std::string target = folder + std::string(seal_file);
+    const std::string temp = target + "~";
+    platform::FileHandle f;
+    Result r = sys.create_file(temp, 1, f);
+    if (r == code::ok) {
+        std::uint32_t done = 0;
+        r = sys.write(f, text.data(), static_cast<std::uint32_t>(text.size()), done);
+        if (r == code::ok) r = sys.flush(f);
+        const Result closed = sys.close(f);
+        if (r == code::ok) r = closed;
+        if (r == code::ok) r = sys.rename_file(temp, target);
+        if (r != code::ok) sys.delete_file(temp);
+    }
+    if (r != code::ok) {
+        fault = {std::string(seal_file), r};
+        return false;
+    }
+    for (const auto& e : entries) covered.push_back(e.name);
+    return true;
+}
+
+}  // namespace package

@@ -1,0 +1,66 @@
+// The checksum file of a medium, "d_vaskD.sha256": the SHA-256 digests of
+// the package files, the documents and the sample set, so that a copy
+// damaged on its way to the customer is refused before anything is
+// installed. Its lines are those of sha256sum, "HEX  NAME" with a line feed
+// and the name in UTF-8, so a maker can check a medium with
+// `sha256sum -c d_vaskD.sha256` in its folder as well.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sha256.h"
+#include "platform/system.h"
+
+namespace package {
+
+inline constexpr std::string_view seal_file = "d_vaskD.sha256";
+// Results of a medium that does not match (no system call failed).
+inline constexpr platform::Result contents_differ = 23;  // ERROR_CRC
+inline constexpr platform::Result damaged_seal = 13;     // ERROR_INVALID_DATA
+// A seal is a few lines; anything longer is not one.
+inline constexpr std::uint64_t max_seal_bytes = 4096;
+
+// The files a seal may cover, code page 1252, in the order it lists them:
+// the two package files, the four documents, the sample set.
+const std::vector<std::string>& medium_files();
+
+struct SealEntry {
+    std::string name;  // code page 1252, one of medium_files()
+    platform::Sha256Digest digest{};
+};
+
+std::string format_seal(const std::vector<SealEntry>& entries);
+// False for anything this tool would not have written: a line that is not
+// "64 hex digits, two blanks (or blank and '*'), a name" ended by a line
+// feed, a name that is no medium file or that comes twice, a seal without
+// both package files, more than max_seal_bytes.
+bool parse_seal(std::string_view text, std::vector<SealEntry>& entries);
+
+struct MediumFault {
+    std::string file;  // code page 1252: the damaged file, or the seal itself
+    platform::Result code = platform::code::ok;  // 2 missing, contents_differ, damaged_seal, or the system's result
+};
+
+enum class SealState { absent, sound, damaged };
+
+// Checks `folder` (empty or ending in a backslash) against its seal.
+// Absent when there is no seal; damaged with the faults in seal order (only
+// the first unless `every_fault`). Reads only.
+SealState check_seal(platform::System& sys, const std::string& folder, std::vector<MediumFault>& faults,
+                     bool every_fault);
+
+// The medium files in `folder` that its seal does not list (all present
+// ones when there is no readable seal).
+std::vector<std::string> unsealed_files(platform::System& sys, const std::string& folder);
+
+// Writes `folder` + seal_file over every medium file present in `folder`
+// (both package files must be there), under a temporary name first, so an
+// old seal stays whole until the new one is complete. On failure `fault`
+// names the file and the result.
+bool write_seal(platform::System& sys, const std::string& folder, std::vector<std::string>& covered,
+                MediumFault& fault);
+
+}  // namespace package

@@ -1,0 +1,243 @@
+// The medium's checksum file: a sealed medium installs, a damaged one is
+// refused with step 10 and the damaged file's name before anything is
+// written, and a medium without the file installs as before.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+
+#include "base/cp1252.h"
+#include "setup/package/medium_seal.h"
+#include "tests/setup/package_fixture.h"
+
+namespace setup::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+const std::string ratgeber = "Ratgeber f\xC3\xBCr Vereinsbuchf\xC3\xBChrung.pdf";  // host name, UTF-8
+
+class SealedMedium : public PackageFixture {
+public:
+    // For the damage and make-up steps of the case tables.
+    using PackageFixture::faults;
+    using PackageFixture::get;
+    using PackageFixture::put;
+    using PackageFixture::put_documents;
+    using PackageFixture::put_medium;
+    void remove(const std::string& host_name) { std::filesystem::remove(drives_['E'] + "/" + host_name); }
+
+    void put_sound_medium() {
+        PackageImage p = with_catalogue();
+        p.add("\\WKORVELTD\\KORVELT.EXE", pattern(40000, 1));
+        put_medium(p);
+        put_documents();
+        put_sample_set();
+    }
+    void seal() {
+        std::vector<std::string> covered;
+        package::MediumFault fault;
+        ASSERT_TRUE(package::write_seal(sys(), "E:\\", covered, fault)) << fault.file << " " << fault.code;
+    }
+    void flip_byte(const std::string& host_name) {
+        std::string bytes = get('E', host_name);
+        ASSERT_FALSE(bytes.empty());
+        bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x01);
+        put('E', host_name, bytes);
+    }
+    std::string refusal(const std::string& tail) const {
+        return "message \"\" \"Probleme bei der Installation;Fehler :" + tail + " Bitte wenden Sie sich an VALNOR\"";
+    }
+    // Refused with `tail`, and nothing on any drive changed.
+    void expect_refused(const std::string& tail) {
+        const auto before = host_tree();
+        user().enter();
+        extract();
+        EXPECT_EQ(run().state.run_ok, 0);
+        EXPECT_THAT(messages(), ElementsAre(refusal(tail))) << transcript().text();
+        EXPECT_EQ(host_tree(), before);
+        EXPECT_FALSE(session().app.busy());
+        EXPECT_TRUE(user().empty());
+    }
+    void expect_installed() {
+        extract();
+        EXPECT_EQ(run().state.run_ok, 1);
+        EXPECT_TRUE(messages().empty()) << transcript().text();
+        EXPECT_EQ(get('D', "WKORVELTD/KORVELT.EXE"), pattern(40000, 1));
+        EXPECT_EQ(get('D', "WKORVELTD/TDB/text.txt"), text_catalogue());
+    }
+};
+
+TEST_F(SealedMedium, EveryMediumFileIsCovered) {
+    put_sound_medium();
+    seal();
+    std::string expected;
+    for (const auto& name : package::medium_files()) {
+        platform::Sha256Digest d{};
+        ASSERT_EQ(platform::sha256_file(sys(), "E:\\" + name, d), 0) << name;
+        expected += platform::to_hex(d) + "  " + base::cp1252_to_utf8(name) + "\n";
+    }
+    EXPECT_EQ(get('E', "d_vaskD.sha256"), expected);
+    EXPECT_FALSE(exists('E', "d_vaskD.sha256~"));
+}
+
+TEST_F(SealedMedium, ASoundMediumInstallsWithItsDocumentsAndSampleSet) {
+    put_sound_medium();
+    seal();
+    expect_installed();
+    EXPECT_EQ(get('D', "WKORVELTD/" + ratgeber), "ratgeber");
+    EXPECT_EQ(get('C', "WSICH-KORVELTD/SEM00000.001"), pattern(40000, 9));
+}
+
+TEST_F(SealedMedium, OneFlippedByteInAnyCoveredFileIsRefusedBeforeAnythingIsWritten) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        // host name, name in the message (code page 1252 shown as UTF-8)
+        {"d_vaskD.000", "d_vaskD.000"},
+        {"d_vaskD.dat", "d_vaskD.dat"},
+        {"KORVELT-Handbuch.pdf", "KORVELT-Handbuch.pdf"},
+        {"Informationen zu KORVELT-Demo.pdf", "Informationen zu KORVELT-Demo.pdf"},
+        {ratgeber, ratgeber},
+        {"Struktur des Kontenrahmens.pdf", "Struktur des Kontenrahmens.pdf"},
+        {"SEM00000.W01", "SEM00000.W01"},
+        {"SEM00000.001", "SEM00000.001"},
+    };
+    ASSERT_EQ(files.size(), package::medium_files().size());
+    for (const auto& [host, shown] : files) {
+        SCOPED_TRACE(host);
+        TearDown();
+        SetUp();
+        put_sound_medium();
+        seal();
+        flip_byte(host);
+        expect_refused("10/23" + shown);
+        EXPECT_FALSE(exists('D', "WKORVELTD/TDB/text.txt"));
+        EXPECT_FALSE(exists('C', "WSICH-KORVELTD"));
+    }
+}
+
+TEST_F(SealedMedium, AMissingCoveredFileOrADamagedSealIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(SealedMedium&)> damage;
+        std::string tail;
+    };
+    auto edit_seal = [](std::function<void(std::string&)> f) {
+        return [f](SealedMedium& t) {
+            std::string s = t.get('E', "d_vaskD.sha256");
+            f(s);
+            t.put('E', "d_vaskD.sha256", s);
+        };
+    };
+    auto remove = [](const std::string& host) {
+        return [host](SealedMedium& t) { t.remove(host); };
+    };
+    const std::vector<Case> cases = {
+        {"package data missing", remove("d_vaskD.dat"), "10/2d_vaskD.dat"},
+        {"a document missing", remove(ratgeber), "10/2" + ratgeber},
+        {"sample set data missing", remove("SEM00000.001"), "10/2SEM00000.001"},
+        {"a file grown by one byte", [](SealedMedium& t) { t.put('E', "SEM00000.W01", t.get('E', "SEM00000.W01") + "x"); },
+         "10/23SEM00000.W01"},
+        {"a file cut by one byte",
+         [](SealedMedium& t) { t.put('E', "KORVELT-Handbuch.pdf", t.get('E', "KORVELT-Handbuch.pdf").substr(1)); },
+         "10/23KORVELT-Handbuch.pdf"},
+        {"a digit of the seal changed", edit_seal([](std::string& s) { s[0] = s[0] == '0' ? '1' : '0'; }),
+         "10/23d_vaskD.000"},
+        {"seal empty", edit_seal([](std::string& s) { s.clear(); }), "10/13d_vaskD.sha256"},
+        {"seal cut inside a line", edit_seal([](std::string& s) { s.resize(s.size() - 5); }), "10/13d_vaskD.sha256"},
+        {"seal without its last line feed", edit_seal([](std::string& s) { s.pop_back(); }), "10/13d_vaskD.sha256"},
+        {"seal without the package catalogue",
+         edit_seal([](std::string& s) { s.erase(0, s.find('\n') + 1); }), "10/13d_vaskD.sha256"},
+        {"a line twice", edit_seal([](std::string& s) { s += s.substr(0, s.find('\n') + 1); }), "10/13d_vaskD.sha256"},
+        {"a name that is no medium file", edit_seal([](std::string& s) { s += std::string(64, 'a') + "  SETUP.EXE\n"; }),
+         "10/13d_vaskD.sha256"},
+        {"one blank between digest and name", edit_seal([](std::string& s) { s.erase(64, 1); }), "10/13d_vaskD.sha256"},
+        {"a digest one digit short", edit_seal([](std::string& s) { s.erase(0, 1); }), "10/13d_vaskD.sha256"},
+        {"a digest with a non-hex digit", edit_seal([](std::string& s) { s[10] = 'g'; }), "10/13d_vaskD.sha256"},
+        {"a name outside code page 1252", edit_seal([](std::string& s) { s.insert(s.find('\n'), "\xE2\x82"); }),
+         "10/13d_vaskD.sha256"},
+        {"seal longer than a seal can be", edit_seal([](std::string& s) { s += std::string(5000, '\n'); }),
+         "10/13d_vaskD.sha256"},
+        {"binary garbage", edit_seal([](std::string& s) { s = pattern(300, 3); }), "10/13d_vaskD.sha256"},
+        {"seal held by another program", [](SealedMedium& t) { t.faults().mark_in_use("E:\\d_vaskD.sha256"); },
+         "10/32d_vaskD.sha256"},
+        {"package data unreadable",
+         [](SealedMedium& t) { t.faults().mark_in_use("E:\\d_vaskD.dat"); }, "10/32d_vaskD.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        put_sound_medium();
+        seal();
+        c.damage(*this);
+        expect_refused(c.tail);
+        EXPECT_FALSE(exists('D', "WKORVELTD/TDB/text.txt"));
+    }
+}
+
+TEST_F(SealedMedium, MediaThatMatchTheirSealOrHaveNoneInstall) {
+    struct Case {
+        const char* what;
+        std::function<void(SealedMedium&)> make;
+    };
+    auto sound = [](SealedMedium& t) { t.put_sound_medium(); };
+    auto sealed = [](SealedMedium& t) {
+        t.put_sound_medium();
+        t.seal();
+    };
+    auto edit_seal = [sealed](std::function<void(std::string&)> f) {
+        return [sealed, f](SealedMedium& t) {
+            sealed(t);
+            std::string s = t.get('E', "d_vaskD.sha256");
+            f(s);
+            t.put('E', "d_vaskD.sha256", s);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"no checksum file", sound},
+        {"no checksum file, no documents, no sample set",
+         [](SealedMedium& t) {
+             PackageImage p = with_catalogue();
+             p.add("\\WKORVELTD\\KORVELT.EXE", pattern(40000, 1));
+             t.put_medium(p);
+         }},
+        {"sealed without documents and sample set",
+         [](SealedMedium& t) {
+             PackageImage p = with_catalogue();
+             p.add("\\WKORVELTD\\KORVELT.EXE", pattern(40000, 1));
+             t.put_medium(p);
+             t.seal();
+         }},
+        {"a document laid beside after sealing",
+         [](SealedMedium& t) {
+             PackageImage p = with_catalogue();
+             p.add("\\WKORVELTD\\KORVELT.EXE", pattern(40000, 1));
+             t.put_medium(p);
+             t.seal();
+             t.put_documents();
+         }},
+        {"seal with Windows line ends", edit_seal([](std::string& s) {
+             std::string crlf;
+             for (char ch : s) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+             s = crlf;
+         })},
+        {"seal in upper case hex with binary markers", edit_seal([](std::string& s) {
+             for (std::size_t at = 0; at < s.size();) {
+                 for (std::size_t i = at; i < at + 64; ++i) s[i] = static_cast<char>(std::toupper(s[i]));
+                 s[at + 65] = '*';
+                 at = s.find('\n', at) + 1;
+             }
+         })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        c.make(*this);
+        expect_installed();
+    }
+}
+
+}  // namespace
+}  // namespace setup::testing
