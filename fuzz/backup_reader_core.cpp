@@ -11,12 +11,9 @@
 namespace backup_fuzz {
 
 namespace fs = std::filesystem;
+using fuzz_support::write_host;
 
 namespace {
-
-void write_host(const fs::path& p, const std::uint8_t* data, std::size_t size) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
 
 struct Count : backup::UnpackObserver {
     std::uint64_t records = 0;
@@ -39,21 +36,10 @@ struct Count : backup::UnpackObserver {
 }  // namespace
 
 ReaderHarness::ReaderHarness() {
-    // Memory-backed when the host has it: the runs are many and small.
-    std::error_code ec;
-    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "korvelt-fuzz-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
     fs::create_directories(root_ / "S");
     platform::posix::PosixConfig config;
     config.drives['C'] = root_.string();
     sys_ = std::make_unique<platform::posix::PosixSystem>(std::move(config));
-}
-
-ReaderHarness::~ReaderHarness() {
-    sys_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
 }
 
 RunOutcome ReaderHarness::run(const std::uint8_t* data, std::size_t size) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "backup/backup_reader.h"
+#include "fuzz/fuzz_drive.h"
 #include "platform/posix/posix_system.h"
 
 namespace backup_fuzz {
@@ -24,7 +25,6 @@ struct RunOutcome {
 class ReaderHarness {
 public:
     ReaderHarness();
-    ~ReaderHarness();
     ReaderHarness(const ReaderHarness&) = delete;
     ReaderHarness& operator=(const ReaderHarness&) = delete;
 
@@ -33,7 +33,8 @@ public:
     RunOutcome run(const std::uint8_t* data, std::size_t size);
 
 private:
-    std::filesystem::path root_;
+    fuzz_support::ScratchFolder folder_{"korvelt-fuzz-"};  // outlives sys_
+    std::filesystem::path root_ = folder_.path();
     std::unique_ptr<platform::posix::PosixSystem> sys_;
 };
 

@@ -13,38 +13,45 @@ namespace fuzz_support {
 
 namespace fs = std::filesystem;
 
-TempDrive::TempDrive() {
-    // Memory-backed when the host has it: the runs are many and small.
+ScratchFolder::ScratchFolder(const char* prefix) {
     std::error_code ec;
     const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "korvelt-fuzz-XXXXXX").string();
+    std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    root_ = pattern;
+    path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+void write_host(const fs::path& p, const std::uint8_t* data, std::size_t size) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+TempDrive::TempDrive() {
     platform::posix::PosixConfig config;
-    config.drives['C'] = root_.string();
-    config.mutex_folder = (root_ / ".mutex").string();
+    config.drives['C'] = root().string();
+    config.mutex_folder = (root() / ".mutex").string();
     sys_ = std::make_unique<platform::posix::PosixSystem>(std::move(config));
 }
 
-TempDrive::~TempDrive() {
-    sys_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-}
+TempDrive::~TempDrive() { sys_.reset(); }
 
 void TempDrive::clear(const std::string& folder) {
     std::error_code ec;
-    fs::remove_all(root_ / folder, ec);
-    fs::create_directories(root_ / folder);
+    fs::remove_all(root() / folder, ec);
+    fs::create_directories(root() / folder);
 }
 
 void TempDrive::put(const std::string& rel, std::span<const std::uint8_t> bytes) {
-    std::ofstream(root_ / rel, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    write_host(root() / rel, bytes.data(), bytes.size());
 }
 
 std::optional<Bytes> TempDrive::get(const std::string& rel) const {
-    std::ifstream in(root_ / rel, std::ios::binary);
+    std::ifstream in(root() / rel, std::ios::binary);
     if (!in) return std::nullopt;
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -17,6 +17,24 @@ namespace fuzz_support {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A fresh host folder, removed with everything in it at the end.
+// Memory-backed when the host has it: the runs are many and small.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const char* prefix = "korvelt-fuzz-");
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Replaces the host file `p` with `size` bytes from `data`.
+void write_host(const std::filesystem::path& p, const std::uint8_t* data, std::size_t size);
+
 class TempDrive {
 public:
     TempDrive();
@@ -25,7 +43,7 @@ public:
     TempDrive& operator=(const TempDrive&) = delete;
 
     platform::posix::PosixSystem& sys() { return *sys_; }
-    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& root() const { return folder_.path(); }
 
     // Empties the folder below the drive root (created when missing).
     void clear(const std::string& folder);
@@ -34,7 +52,7 @@ public:
     std::optional<Bytes> get(const std::string& rel) const;
 
 private:
-    std::filesystem::path root_;
+    ScratchFolder folder_;  // outlives sys_
     std::unique_ptr<platform::posix::PosixSystem> sys_;
 };
 

@@ -12,12 +12,9 @@
 namespace package_fuzz {
 
 namespace fs = std::filesystem;
+using fuzz_support::write_host;
 
 namespace {
-
-void write_host(const fs::path& p, const std::uint8_t* data, std::size_t size) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
 
 const char* const tree[] = {"WKORVELTD", "WKORVELTD/SEM", "WKORVELTD/TDB", "WKORVELTD/EXPORT", "WKORVELTD/BILDER",
                             "WKORVELTD/SPOOL"};
@@ -25,11 +22,6 @@ const char* const tree[] = {"WKORVELTD", "WKORVELTD/SEM", "WKORVELTD/TDB", "WKOR
 }  // namespace
 
 ReaderHarness::ReaderHarness() {
-    // Memory-backed when the host has it: the runs are many and small.
-    std::error_code ec;
-    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "korvelt-pkgfuzz-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
     fs::create_directories(root_ / "M");
     fs::create_directories(root_ / "T");
     platform::posix::PosixConfig config;
@@ -38,12 +30,6 @@ ReaderHarness::ReaderHarness() {
     config.current_directory = "D:\\";
     config.mutex_folder = (root_ / "mutex").string();
     sys_ = std::make_unique<platform::posix::PosixSystem>(std::move(config));
-}
-
-ReaderHarness::~ReaderHarness() {
-    sys_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
 }
 
 RunOutcome ReaderHarness::run(const std::uint8_t* data, std::size_t size) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/fuzz_drive.h"
 #include "platform/posix/posix_system.h"
 
 namespace package_fuzz {
@@ -24,7 +25,6 @@ struct RunOutcome {
 class ReaderHarness {
 public:
     ReaderHarness();
-    ~ReaderHarness();
     ReaderHarness(const ReaderHarness&) = delete;
     ReaderHarness& operator=(const ReaderHarness&) = delete;
 
@@ -34,7 +34,8 @@ public:
     RunOutcome run(const std::uint8_t* data, std::size_t size);
 
 private:
-    std::filesystem::path root_;
+    fuzz_support::ScratchFolder folder_{"korvelt-pkgfuzz-"};  // outlives sys_
+    std::filesystem::path root_ = folder_.path();
     std::unique_ptr<platform::posix::PosixSystem> sys_;
 };
 

@@ -13,6 +13,7 @@
 #include "base/cp1252.h"
 #include "platform/host.h"
 #include "tools/commands.h"
+#include "tools/tool_io.h"
 
 namespace tools {
 
@@ -20,11 +21,6 @@ namespace {
 
 using platform::Result;
 namespace code = platform::code;
-
-// Texts of this file are UTF-8; paths and messages from the library are code page 1252.
-void out(const std::string& utf8) { std::fputs(utf8.c_str(), stdout); }
-void err(const std::string& utf8) { std::fputs(utf8.c_str(), stderr); }
-std::string u8(const std::string& cp1252) { return base::cp1252_to_utf8(cp1252); }
 
 int usage() {
     err("Aufruf: korvelt-tool backup make DATENORDNER SICHERUNGSORDNER [--number N | --counter SS_DAT]\n"
@@ -36,29 +32,10 @@ int usage() {
     return 2;
 }
 
-bool to_system(const std::string& host, std::string& path) {
-    if (platform::host_path(host, path)) return true;
-    err("korvelt-tool: Pfad '" + host + "' ist in Codepage 1252 nicht darstellbar\n");
-    return false;
-}
-
 bool parse_number(const std::string& s, long& v) {
     if (s.empty() || s.size() > 9 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
     v = std::strtol(s.c_str(), nullptr, 10);
     return true;
-}
-
-// Creates every missing folder of `path` (drive-qualified, no trailing backslash).
-Result make_folders(platform::System& sys, const std::string& path) {
-    for (std::size_t at = path.find('\\', 3); ; at = path.find('\\', at + 1)) {
-        const std::string part = at == std::string::npos ? path : path.substr(0, at);
-        std::vector<platform::DirEntry> found;
-        if (sys.find_files(part, platform::attr::directory | platform::attr::hidden | platform::attr::system, found) != code::ok ||
-            found.empty()) {
-            if (Result r = sys.create_directory(part); r != code::ok) return r;
-        }
-        if (at == std::string::npos) return code::ok;
-    }
 }
 
 struct FoundSet {

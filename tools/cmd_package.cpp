@@ -14,6 +14,7 @@
 #include "setup/package/package_reader.h"
 #include "setup/package/package_writer.h"
 #include "tools/commands.h"
+#include "tools/tool_io.h"
 
 namespace tools {
 
@@ -21,11 +22,6 @@ namespace {
 
 using platform::Result;
 namespace code = platform::code;
-
-// Texts of this file are UTF-8; paths, names and messages from the library are code page 1252.
-void out(const std::string& utf8) { std::fputs(utf8.c_str(), stdout); }
-void err(const std::string& utf8) { std::fputs(utf8.c_str(), stderr); }
-std::string u8(const std::string& cp1252) { return base::cp1252_to_utf8(cp1252); }
 
 int usage() {
     err("Aufruf: korvelt-tool package build AUSGABEORDNER MANIFEST\n"
@@ -44,30 +40,10 @@ int usage() {
     return 2;
 }
 
-bool to_system(const std::string& host, std::string& path) {
-    if (platform::host_path(host, path)) return true;
-    err("korvelt-tool: Pfad '" + host + "' ist in Codepage 1252 nicht darstellbar\n");
-    return false;
-}
-
 // A folder path as the reader and writer take it: with its trailing backslash.
 std::string as_folder(std::string path) {
     if (path.empty() || path.back() != '\\') path += '\\';
     return path;
-}
-
-// Creates every missing folder of `path` (drive-qualified, no trailing backslash).
-Result make_folders(platform::System& sys, const std::string& path) {
-    for (std::size_t at = path.find('\\', 3);; at = path.find('\\', at + 1)) {
-        const std::string part = at == std::string::npos ? path : path.substr(0, at);
-        std::vector<platform::DirEntry> found;
-        if (sys.find_files(part, platform::attr::directory | platform::attr::hidden | platform::attr::system, found) !=
-                code::ok ||
-            found.empty()) {
-            if (Result r = sys.create_directory(part); r != code::ok) return r;
-        }
-        if (at == std::string::npos) return code::ok;
-    }
 }
 
 std::string trim(const std::string& s) {

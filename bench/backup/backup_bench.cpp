@@ -16,6 +16,7 @@
 #include "backup/backup_reader.h"
 #include "backup/backup_set.h"
 #include "backup/backup_writer.h"
+#include "bench/backup/plain_copy.h"
 #include "bench/support/measure.h"
 #include "tests/backup/data_folder_gen.h"
 
@@ -23,46 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using bench::in_child;
 using bench::Step;
+using bench::best_of;
+using bench::folder_bytes;
+using bench::in_child;
+using bench::plain_copy;
 using bench::system_on;
-
-// The reference: every file of the folder copied in 64 KiB pieces through
-// the same file layer the backup uses.
-bool plain_copy(platform::System& sys, const std::string& from, const std::string& to) {
-    std::vector<std::uint8_t> buf(64 * 1024);
-    for (const auto& layout : backup::complete_set) {
-        platform::FileHandle in, out;
-        if (sys.open_file(from + "\\" + std::string(layout.name), platform::OpenMode::read_only, 1, in) != 0) return false;
-        if (sys.create_file(to + "\\" + std::string(layout.name), 1, out) != 0) return false;
-        for (;;) {
-            std::uint32_t got = 0, put = 0;
-            const auto r = sys.read(in, buf.data(), static_cast<std::uint32_t>(buf.size()), got);
-            if (got > 0 && sys.write(out, buf.data(), got, put) != 0) return false;
-            if (r != 0) break;
-        }
-        sys.close(in);
-        sys.close(out);
-    }
-    return true;
-}
-
-std::uint64_t folder_bytes(const fs::path& p) {
-    std::uint64_t n = 0;
-    for (const auto& e : fs::directory_iterator(p)) n += e.is_regular_file() ? e.file_size() : 0;
-    return n;
-}
-
-Step best_of(int rounds, const std::function<bool()>& work, const std::function<void()>& reset) {
-    Step best;
-    for (int i = 0; i < rounds; ++i) {
-        reset();
-        const Step s = in_child(work);
-        if (!s.ok) return s;
-        if (i == 0 || s.seconds < best.seconds) best = s;
-    }
-    return best;
-}
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "backup/backup_set.h"
 #include "backup/backup_writer.h"
 #include "backup/datensicher.h"
+#include "bench/backup/plain_copy.h"
 #include "bench/support/measure.h"
 #include "common/catalogue.h"
 #include "common/catalogue_source.h"
@@ -32,28 +33,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using bench::in_child;
 using bench::Step;
+using bench::best_of;
+using bench::folder_bytes;
+using bench::in_child;
+using bench::plain_copy;
 using bench::system_on;
-
-bool plain_copy(platform::System& sys, const std::string& from, const std::string& to, bool flush) {
-    std::vector<std::uint8_t> buf(64 * 1024);
-    for (const auto& layout : backup::complete_set) {
-        platform::FileHandle in, out;
-        if (sys.open_file(from + "\\" + std::string(layout.name), platform::OpenMode::read_only, 1, in) != 0) return false;
-        if (sys.create_file(to + "\\" + std::string(layout.name), 1, out) != 0) return false;
-        for (;;) {
-            std::uint32_t got = 0, put = 0;
-            const auto r = sys.read(in, buf.data(), static_cast<std::uint32_t>(buf.size()), got);
-            if (got > 0 && sys.write(out, buf.data(), got, put) != 0) return false;
-            if (r != 0) break;
-        }
-        if (flush && sys.flush(out) != 0) return false;
-        sys.close(in);
-        sys.close(out);
-    }
-    return true;
-}
 
 bool restore(const fs::path& dir, std::uint64_t& percent_lines) {
     auto sys = system_on(dir);
@@ -68,23 +53,6 @@ bool restore(const fs::path& dir, std::uint64_t& percent_lines) {
     if (ctx.state.table_file.valid()) sys->close(ctx.state.table_file);
     ctx.state.table_file = {};
     return ctx.state.run_ok == 1;
-}
-
-std::uint64_t folder_bytes(const fs::path& p) {
-    std::uint64_t n = 0;
-    for (const auto& e : fs::directory_iterator(p)) n += e.is_regular_file() ? e.file_size() : 0;
-    return n;
-}
-
-Step best_of(int rounds, const std::function<bool(std::uint64_t&)>& work, const std::function<void()>& reset) {
-    Step best;
-    for (int i = 0; i < rounds; ++i) {
-        reset();
-        const Step s = in_child(work);
-        if (!s.ok) return s;
-        if (i == 0 || s.seconds < best.seconds) best = s;
-    }
-    return best;
 }
 
 bool prepare(const fs::path& dir, std::uint32_t participants, const std::string& catalogue_source) {

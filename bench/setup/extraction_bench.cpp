@@ -29,8 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using bench::in_child;
 using bench::Step;
+using bench::best_of;
+using bench::in_child;
 
 constexpr int files = 30;
 const char* const tree[] = {"WKORVELTD", "WKORVELTD/SEM", "WKORVELTD/TDB", "WKORVELTD/EXPORT", "WKORVELTD/BILDER",
@@ -117,17 +118,6 @@ bool plain_copy(const fs::path& dir) {
         if (sys->close(out) != 0) return false;
     }
     return true;
-}
-
-Step best_of(int rounds, const std::function<bool()>& work, const std::function<void()>& reset) {
-    Step best;
-    for (int i = 0; i < rounds; ++i) {
-        reset();
-        const Step s = in_child(work);
-        if (!s.ok) return s;
-        if (i == 0 || s.seconds < best.seconds) best = s;
-    }
-    return best;
 }
 
 struct Result {

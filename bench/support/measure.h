@@ -59,6 +59,29 @@ inline Step in_child(const std::function<bool()>& work) {
     return in_child([&work](std::uint64_t&) { return work(); });
 }
 
+// The fastest of `rounds` runs, each after `reset`; the first failed run ends it.
+inline Step best_of(int rounds, const std::function<bool(std::uint64_t&)>& work, const std::function<void()>& reset) {
+    Step best;
+    for (int i = 0; i < rounds; ++i) {
+        reset();
+        const Step s = in_child(work);
+        if (!s.ok) return s;
+        if (i == 0 || s.seconds < best.seconds) best = s;
+    }
+    return best;
+}
+
+inline Step best_of(int rounds, const std::function<bool()>& work, const std::function<void()>& reset) {
+    return best_of(rounds, [&work](std::uint64_t&) { return work(); }, reset);
+}
+
+// Bytes of the regular files directly in `p`.
+inline std::uint64_t folder_bytes(const std::filesystem::path& p) {
+    std::uint64_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(p)) n += e.is_regular_file() ? e.file_size() : 0;
+    return n;
+}
+
 // The simulated machine the steps run on: drive C: is `root`.
 inline std::unique_ptr<platform::posix::PosixSystem> system_on(const std::filesystem::path& root) {
     platform::posix::PosixConfig config;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/tool_fixture.h"
 #include "tools/commands.h"
 
 namespace {
@@ -50,25 +51,9 @@ struct Sample {
     std::array<const char*, 6> digests;
 };
 
-class ConvertDigest : public ::testing::Test {
+class ConvertDigest : public test_support::ToolFolderTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/korvelt-digest-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    int run(int (*cmd)(const tools::Args&), const tools::Args& args) {
-        ::testing::internal::CaptureStdout();
-        const int rc = cmd(args);
-        out = ::testing::internal::GetCapturedStdout();
-        return rc;
-    }
-    std::string root_;
-    std::string out;
+    ConvertDigest() : ToolFolderTest("korvelt-digest") {}
 };
 
 constexpr std::array<const char*, 6> written = {"stamm.dat",  "tlndat.dat", "tlndat.ix1",

@@ -13,6 +13,20 @@ namespace {
 using platform::fault::FaultSystem;
 using platform::fault::SimulatedCrash;
 
+// Runs `work` as a process whose file layer dies after `stop` operations;
+// true when it died there.
+template <class Work>
+bool dies_at(std::uint64_t stop, std::unique_ptr<platform::System> posix, Work work) {
+    FaultSystem dying(*posix);
+    dying.stop_after_file_ops(stop);
+    try {
+        work(dying);
+    } catch (const SimulatedCrash&) {
+        return true;
+    }
+    return false;
+}
+
 class ConversionCrash : public ConversionTest {};
 
 TEST_F(ConversionCrash, NextRunFinishesTheJob) {
@@ -50,18 +64,7 @@ TEST_F(ConversionCrash, NextRunFinishesTheJob) {
 
         for (std::uint64_t stop = 0; stop < total; ++stop) {
             restore_folder(before);
-            bool crashed = false;
-            {
-                auto posix = make_system();
-                FaultSystem dying(*posix);
-                dying.stop_after_file_ops(stop);
-                try {
-                    convert(dying);
-                } catch (const SimulatedCrash&) {
-                    crashed = true;
-                }
-            }
-            ASSERT_TRUE(crashed) << "stop " << stop;
+            ASSERT_TRUE(dies_at(stop, make_system(), [&](platform::System& dying) { convert(dying); })) << "stop " << stop;
             // A fresh process on what the crash left behind.
             auto posix = make_system();
             const ConversionOutcome again = convert(*posix);
@@ -115,18 +118,7 @@ TEST_F(ReindexCrash, NextRunFinishesTheJob) {
 
         for (std::uint64_t stop = 0; stop < total; ++stop) {
             restore_folder(before);
-            bool crashed = false;
-            {
-                auto posix = make_system();
-                FaultSystem dying(*posix);
-                dying.stop_after_file_ops(stop);
-                try {
-                    rebuild_participant_indexes(dying, folder, c.engine);
-                } catch (const SimulatedCrash&) {
-                    crashed = true;
-                }
-            }
-            ASSERT_TRUE(crashed) << "stop " << stop;
+            ASSERT_TRUE(dies_at(stop, make_system(), [&](platform::System& dying) { rebuild_participant_indexes(dying, folder, c.engine); })) << "stop " << stop;
             auto posix = make_system();
             ASSERT_EQ(rebuild_participant_indexes(*posix, folder, c.engine).outcome, ReindexOutcome::rebuilt)
                 << "stop " << stop;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/tool_fixture.h"
 #include "tools/commands.h"
 
 namespace {
@@ -16,32 +17,14 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<char>;
 
-class DataTool : public ::testing::Test {
+class DataTool : public test_support::ToolFolderTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/korvelt-tool-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    // Runs one command; its exit code, and what it printed in `out`.
-    int run(int (*cmd)(const tools::Args&), const tools::Args& args) {
-        ::testing::internal::CaptureStdout();
-        const int rc = cmd(args);
-        out = ::testing::internal::GetCapturedStdout();
-        return rc;
-    }
+    DataTool() : ToolFolderTest("korvelt-tool") {}
     static Bytes bytes(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::string dir(const std::string& name) const { return root_ + "/" + name; }
-
-    std::string root_;
-    std::string out;
 };
 
 TEST_F(DataTool, SampleConvertCheck) {

@@ -15,41 +15,17 @@
 #include "base/cp1252.h"
 #include "platform/win32/win32_system.h"
 #include "tests/platform/contract/contract_fixture.h"
+#include "tests/wine/win32_files.h"
 
 namespace contract {
 namespace {
 
+using wine_support::beside_me;
+using wine_support::clear_folder;
+
 std::wstring root_of(char letter) { return std::wstring{static_cast<wchar_t>(letter), L':', L'\\'}; }
 
 bool drive_exists(char letter) { return (GetLogicalDrives() >> (letter - 'A')) & 1u; }
-
-// Empties a folder, read-only and hidden entries included.
-void clear_folder(const std::wstring& folder) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((folder + L"*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const std::wstring path = folder + name;
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            clear_folder(path + L"\\");
-            RemoveDirectoryW(path.c_str());
-        } else {
-            DeleteFileW(path.c_str());
-        }
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-}
-
-std::wstring helper_path(const wchar_t* name) {
-    wchar_t self[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring dir(self, n);
-    dir.resize(dir.find_last_of(L"\\/") + 1);
-    return dir + name;
-}
 
 // A helper program that holds something until its stdin is closed.
 class HeldByChild : public Held {
@@ -170,7 +146,7 @@ public:
             return nullptr;
         }
         std::string answer;
-        auto held = start_holder(helper_path(L"hold-file.exe"), full, answer);
+        auto held = start_holder(beside_me(L"hold-file.exe"), full, answer);
         if (!held) ADD_FAILURE() << "hold-file.exe did not start";
         else if (answer != "ready") ADD_FAILURE() << "hold-file.exe answered: " << answer;
         return held;
@@ -179,7 +155,7 @@ public:
     std::unique_ptr<Held> hold_mutex_in_other_process(const std::string& name) override {
         const std::u16string u16 = base::cp1252_to_utf16(name);
         std::string answer;
-        auto held = start_holder(helper_path(L"hold-mutex.exe"), std::wstring(u16.begin(), u16.end()), answer);
+        auto held = start_holder(beside_me(L"hold-mutex.exe"), std::wstring(u16.begin(), u16.end()), answer);
         if (!held) ADD_FAILURE() << "hold-mutex.exe did not start";
         else if (answer != "ready") ADD_FAILURE() << "the second process could not take mutex " << name << ": " << answer;
         return held;

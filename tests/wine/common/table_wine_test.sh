@@ -13,13 +13,7 @@
 # Environment: GALLERY_EXE WINE_RUN SHOTS WORK
 set -uo pipefail
 case_name=$1
-: "${GALLERY_EXE:?}" "${WINE_RUN:?}" "${SHOTS:?}" "${WORK:?}"
-mkdir -p "$SHOTS" "$WORK"
-export KORVELT_WINEPREFIX="$WORK/wineprefix"
-export WINEPREFIX="$KORVELT_WINEPREFIX"
-tmp=$(mktemp -d "$WORK/run-$case_name-XXXXXX")
-tmp=$(cd "$tmp" && pwd)
-pids=()
+. "$(dirname "${BASH_SOURCE[0]}")/../screen_lib.sh"
 xvfb_pid=
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -27,14 +21,6 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$tmp"/out "$tmp"/out.err; do
-    [ -s "$f" ] && { echo "--- $(basename "$f"):" >&2; tail -n 20 "$f" >&2; }
-  done
-  exit 1
-}
 
 if [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 120 180); do
@@ -59,28 +45,7 @@ wait_window() {
   done
   return 1
 }
-keys() {
-  local id=$1; shift
-  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
-  sleep 0.3
-  xdotool key --delay 150 "$@"
-  sleep 0.5
-}
 shot() { import -window root "$SHOTS/$1.png" 2>/dev/null || fail "no screenshot $1"; }
-wait_exit() {
-  local pid=$1 limit=${2:-30}
-  for _ in $(seq $((limit * 10))); do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid"; rc=$?; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-start() {
-  local out=$1; shift
-  "$WINE_RUN" "$@" >"$out" 2>"$out.err" &
-  last_pid=$!
-  pids+=("$last_pid")
-}
 # The gallery's "grid ..." line: where the first data row shown and Beenden are.
 read_places() {
   local line

@@ -17,38 +17,13 @@
 #include "setup/extract_package.h"
 #include "setup/package/medium_seal.h"
 #include "setup/package/package_writer.h"
+#include "tests/wine/win32_files.h"
 
 namespace {
 
 using ::testing::ElementsAre;
-
-// Empties a folder, read-only entries included.
-void clear_folder(const std::wstring& folder) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((folder + L"*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const std::wstring path = folder + name;
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            clear_folder(path + L"\\");
-            RemoveDirectoryW(path.c_str());
-        } else {
-            DeleteFileW(path.c_str());
-        }
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-}
-
-std::wstring beside_me(const wchar_t* name) {
-    wchar_t self[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring dir(self, n);
-    dir.resize(dir.find_last_of(L"\\/") + 1);
-    return dir + name;
-}
+using wine_support::beside_me;
+using wine_support::clear_folder;
 
 // hold-file keeps `path` open without sharing until this object goes.
 class Holder {
