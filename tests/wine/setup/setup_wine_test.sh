@@ -11,14 +11,9 @@
 set -uo pipefail
 case_name=$1
 : "${SETUP_EXE:?}" "${GALLERY_EXE:?}" "${WINE_RUN:?}" "${SHOTS:?}" "${WORK:?}"
-mkdir -p "$SHOTS" "$WORK"
 # One prefix for these tests: a mutex held by one program is seen by another
-# only within the same Wine server.
-export KORVELT_WINEPREFIX="$WORK/wineprefix"
-export WINEPREFIX="$KORVELT_WINEPREFIX"
-tmp=$(mktemp -d "$WORK/run-$case_name-XXXXXX")
-tmp=$(cd "$tmp" && pwd)
-pids=()
+# only within the same Wine server (screen_lib.sh puts it under $WORK).
+. "$(dirname "${BASH_SOURCE[0]}")/../screen_lib.sh"
 own_session=
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -27,17 +22,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  # What the program said, for the reader of a failed run.
-  for f in "$tmp"/out "$tmp"/out.err; do
-    [ -s "$f" ] && { echo "--- $(basename "$f"):" >&2; tail -n 20 "$f" >&2; }
-  done
-  exit 1
-}
-
-# The prefix's screen (Xvfb with a window manager, so windows have their
-# caption and frame): the one of the ctest session, else one of our own.
+# The prefix's screen (Xvfb; Wine draws each window's caption and frame):
+# the one of the ctest session, else one of our own.
 if ! display=$("$WINE_RUN" --display 2>/dev/null); then
   own_session=1
   "$WINE_RUN" --start >/dev/null || fail "no Wine session"
@@ -55,33 +41,10 @@ wait_window() {
   done
   return 1
 }
-# Keys through the X server's keyboard to the window.
-keys() {
-  local id=$1; shift
-  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
-  sleep 0.3
-  xdotool key --delay 150 "$@"
-  sleep 0.5
-}
 # The whole screen, frames included; a moment first for the window to paint.
 shot() {
   sleep 1
   import -window root "$SHOTS/$1.png" 2>/dev/null || xwd -root -silent > "$SHOTS/$1.xwd"
-}
-# Waits for background process $1 to end (timeout $2 s); its exit code in $rc.
-wait_exit() {
-  local pid=$1 limit=${2:-30}
-  for _ in $(seq $((limit * 10))); do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid"; rc=$?; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-start() {  # start OUTFILE PROGRAM ARGS...
-  local out=$1; shift
-  "$WINE_RUN" "$@" >"$out" 2>"$out.err" &
-  last_pid=$!
-  pids+=("$last_pid")
 }
 # A drive letter of the prefix pointing at a host folder.
 map_drive() {
