@@ -17,6 +17,14 @@ Result last_error() {
     return e == 0 ? code::invalid_parameter : static_cast<Result>(e);
 }
 
+// A drive letter in use. Wine's drive list is read when its services start,
+// so a letter mapped later is found by its root instead.
+bool drive_present(char letter) {
+    if (GetLogicalDrives() & (1u << (letter - 'A'))) return true;
+    const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', 0};
+    return GetFileAttributesW(root) != INVALID_FILE_ATTRIBUTES;
+}
+
 // Windows answers 3 for a path on a drive that does not exist; Wine says 2.
 // Programs test for 3, so the missing drive is told apart here.
 Result path_error(const std::string& path) {
@@ -25,7 +33,7 @@ Result path_error(const std::string& path) {
     char letter = path[0];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Z') return r;
-    return (GetLogicalDrives() & (1u << (letter - 'A'))) ? r : code::path_not_found;
+    return drive_present(letter) ? r : code::path_not_found;
 }
 
 std::wstring to_wide(const std::string& cp) {

@@ -25,7 +25,13 @@ using wine_support::clear_folder;
 
 std::wstring root_of(char letter) { return std::wstring{static_cast<wchar_t>(letter), L':', L'\\'}; }
 
-bool drive_exists(char letter) { return (GetLogicalDrives() >> (letter - 'A')) & 1u; }
+// Wine lists only the drives mapped before its services started; a drive
+// mapped for this run is found by its root.
+bool drive_exists(char letter) {
+    if ((GetLogicalDrives() >> (letter - 'A')) & 1u) return true;
+    const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', 0};
+    return GetFileAttributesW(root) != INVALID_FILE_ATTRIBUTES;
+}
 
 // A helper program that holds something until its stdin is closed.
 class HeldByChild : public Held {

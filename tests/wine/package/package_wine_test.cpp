@@ -75,8 +75,8 @@ private:
 class WinePackage : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE((GetLogicalDrives() >> ('M' - 'A')) & 1u) << "drive M: is not mapped";
-        ASSERT_TRUE((GetLogicalDrives() >> ('N' - 'A')) & 1u) << "drive N: is not mapped";
+        ASSERT_NE(GetFileAttributesW(L"M:\\"), INVALID_FILE_ATTRIBUTES) << "drive M: is not mapped";
+        ASSERT_NE(GetFileAttributesW(L"N:\\"), INVALID_FILE_ATTRIBUTES) << "drive N: is not mapped";
         clear_folder(L"M:\\");
         clear_folder(L"N:\\");
         for (const char* f : {"N:\\WKORVELTD", "N:\\WKORVELTD\\SEM", "N:\\WKORVELTD\\TDB"}) sys_.create_directory(f);
