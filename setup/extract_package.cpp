@@ -1,4 +1,5 @@
 #include "setup/extract_package.h"
+#include "setup/setup_state.h"
 
 #include <string>
 #include <vector>
@@ -16,7 +17,6 @@ namespace {
 using platform::Result;
 namespace code = platform::code;
 
-constexpr std::string_view product_name = "KORVELT";
 constexpr std::string_view backup_folder = "\\WSICH-KORVELTD";
 constexpr std::string_view backup_set_prefix = "SEM";
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "base/short_string.h"
 #include "platform/system.h"
@@ -13,6 +14,7 @@ namespace setup {
 
 // The program folder at the root of a drive.
 inline constexpr const char* program_folder = "\\WKORVELTD";
+inline constexpr std::string_view product_name = "KORVELT";
 inline constexpr const char* program_folder_name = "WKORVELTD";
 inline constexpr std::size_t max_found_drives = 10;
 

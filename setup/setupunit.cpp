@@ -9,6 +9,7 @@
 #include "common/format.h"
 #include "data/umsetzrout.h"
 #include "setup/extract_package.h"
+#include "setup/setup_state.h"
 #include "setup/program_folder.h"
 #include "setup/setupzeiglws.h"
 
@@ -124,7 +125,6 @@ constexpr const char* folder_tree[] = {
     "\\WKORVELTD", "\\WKORVELTD\\SEM", "\\WKORVELTD\\TDB", "\\WKORVELTD\\EXPORT", "\\WKORVELTD\\BILDER", "\\WKORVELTD\\SPOOL",
 };
 
-constexpr std::string_view product_name = "KORVELT";
 constexpr const char* master_file = "\\WKORVELTD\\SEM\\stamm.dat";
 constexpr std::uint16_t backup_window_title = 2300;
 constexpr std::uint16_t installed_text = 32;
