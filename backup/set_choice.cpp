@@ -1,5 +1,7 @@
 #include "backup/set_choice.h"
 
+#include "common/copy_file.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -7,6 +9,7 @@
 #include "backup/datensicherlw.h"
 #include "base/cp1252.h"
 #include "common/catalogue.h"
+#include "common/copy_file.h"
 #include "common/dialogs.h"
 #include "common/format.h"
 #include "common/btab.h"
@@ -32,7 +35,9 @@ Result probe_drive(common::RunContext& ctx, char letter) {
         r = ctx.system.create_file(path, 1, f);
         if (r == code::ok) {
             ctx.system.close(f);
-            ctx.system.delete_file(path);
+            // A virus scanner may hold the new file for a moment: the probe
+            // must not stay behind on the user's drive for that.
+            common::delete_file_patiently(ctx.system, path, [&] { ctx.app.wait_ms(200); });
         }
     } catch (const std::exception&) {
         // A system that raises instead of answering: the code so far counts.

@@ -85,4 +85,13 @@ bool copy_file(platform::System& system, RunState& state, const base::ShortStrin
     return true;
 }
 
+bool delete_file_patiently(platform::System& system, const std::string& path, const std::function<void()>& pause) {
+    for (int attempt = 0;; ++attempt) {
+        const platform::Result r = system.delete_file(path);
+        if (r == platform::code::ok || r == platform::code::file_not_found) return true;
+        if (attempt == 2) return false;
+        if (pause) pause();
+    }
+}
+
 }  // namespace common

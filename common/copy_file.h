@@ -1,6 +1,10 @@
 // Block-wise copy of one file, used for the documents and the sample backup
-// set of the medium and for the working copy of the data conversion.
+// set of the medium and for the working copy of the data conversion; and
+// the deletion of a file that must not stay behind.
 #pragma once
+
+#include <functional>
+#include <string>
 
 #include "base/short_string.h"
 #include "common/run_state.h"
@@ -17,5 +21,11 @@ namespace common {
 // the space is short); 0 after a whole copy. Never reports to the user.
 bool copy_file(platform::System& system, RunState& state, const base::ShortString<80>& source,
                const base::ShortString<80>& target);
+
+// Deletes `path`; a file held for a moment (a virus scanner looking at what
+// was just written) is tried twice more, with `pause` between the attempts.
+// True when the file is gone (or was never there).
+bool delete_file_patiently(platform::System& system, const std::string& path,
+                           const std::function<void()>& pause = {});
 
 }  // namespace common

@@ -180,6 +180,12 @@ void ParticipantConversion::message(std::string_view utf8_text, std::int32_t cod
     if (hooks_.plain_message) hooks_.plain_message(shown);
 }
 
+void remove_spare_working_copies(platform::System& system, std::string_view data_folder) {
+    const std::string folder = data_folder.empty() ? std::string() : std::string(data_folder) + "\\";
+    for (std::string_view name : {copy_name, partial_copy_name})
+        common::delete_file_patiently(system, folder + std::string(name));
+}
+
 bool ParticipantConversion::old_file_intact(const base::String255& name) {
     platform::FileHandle f;
     if (system_.open_file(name.str(), platform::OpenMode::read_only, TParticipantRecord351::size, f) !=
@@ -251,9 +257,8 @@ ConversionOutcome ParticipantConversion::run() {
     if (!base::version_before(version.view(), base::current_data_version)) {
         // Current (or newer) data. A working copy left behind by a run that
         // was cut off after the master record had been written is now spare.
-        system_.delete_file(path(copy_name).str());
-        system_.delete_file(path(partial_copy_name).str());
         system_.close(master);
+        remove_spare_working_copies(system_, folder_.view());
         return ConversionOutcome::already_current;
     }
     if (base::version_before(version.view(), base::oldest_convertible_version)) {
@@ -398,11 +403,18 @@ ConversionOutcome ParticipantConversion::convert(platform::FileHandle master) {
     if (r == platform::code::ok && written == 1) r = system_.flush(master);
     if (r != platform::code::ok || written != 1) {
         state_.master_record.set_data_version(old_version);
+        // The record may have reached the file before the flush failed: it
+        // must say the old version again, as the message does, so that the
+        // next run takes up the working copy.
+        if (written == 1 && system_.seek(master, 0) == platform::code::ok) {
+            std::uint32_t back = 0;
+            system_.write(master, state_.master_record.data(), 1, back);
+        }
         return stopped(master, copy, r != platform::code::ok ? r : platform::code::short_write);
     }
     system_.close(copy);
-    system_.delete_file(copy_path.str());
     system_.close(master);
+    remove_spare_working_copies(system_, folder_.view());
     return ConversionOutcome::converted;
 }
 

@@ -66,6 +66,12 @@ struct ConversionStats {
 // fields of `to` change. True when the code count had to be cut to 70.
 bool copy_participant(const base::TParticipantRecord351& from, base::TParticipantRecord& to);
 
+// Removes what a conversion leaves beside data that are current already: the
+// working copy of a run cut off after the master record said "3.52" (the
+// old data, spare now) and a partial copy. Tries a file held for a moment
+// (a virus scanner) a few times. The install calls it when it converts nothing.
+void remove_spare_working_copies(platform::System& system, std::string_view data_folder = default_data_folder);
+
 class ParticipantConversion {
 public:
     // `data_folder`: the folder of the data files without a trailing

@@ -121,9 +121,22 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
         base::utf8_literal("Ratgeber für Vereinsbuchführung.pdf"),
         "Struktur des Kontenrahmens.pdf",
     };
+    // A file beside the package that is on the medium must arrive whole, or
+    // the installation is not complete. A medium without a document is
+    // fine; a document held open in a viewer keeps its old contents.
+    const auto copy_beside = [&](const std::string& from, const std::string& to) {
+        if (common::copy_file(sys, st, base::ShortString<80>(std::string_view(from)),
+                              base::ShortString<80>(std::string_view(to))))
+            return true;
+        const Result r = st.io_status;
+        if (!sys.file_exists(from)) return true;
+        if (r == code::sharing_violation && sys.file_exists(to)) return true;
+        entry_name = to;
+        report(package::step::copy_beside, r);
+        return false;
+    };
     for (const auto& doc : documents)
-        common::copy_file(sys, st, base::ShortString<80>(std::string_view(source_dir + doc)),
-                          base::ShortString<80>(std::string_view("\\WKORVELTD\\" + doc)));
+        if (!copy_beside(source_dir + doc, "\\WKORVELTD\\" + doc)) return;
     st.io_status = code::ok;
 
     const std::string set_stem = std::string(backup_set_prefix) + "00000";
@@ -132,9 +145,9 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
         const std::string folder = "c:\\" + std::string(backup_folder);
         sys.create_directory(folder);
         for (const char* ext : {".W01", ".001"})
-            common::copy_file(sys, st, base::ShortString<80>(std::string_view(source_dir + set_stem + ext)),
-                              base::ShortString<80>(std::string_view("C:\\" + std::string(backup_folder) + "\\" +
-                                                                     set_stem + ext)));
+            if (!copy_beside(source_dir + set_stem + ext,
+                             "C:\\" + std::string(backup_folder) + "\\" + set_stem + ext))
+                return;
         st.io_status = code::ok;
     }
     end_busy(ctx);

@@ -6,6 +6,7 @@
 
 #include "base/cp1252.h"
 #include "common/catalogue.h"
+#include "common/copy_file.h"
 #include "common/info.h"
 #include "setup/endebild.h"
 
@@ -72,7 +73,7 @@ void open_program_folder(common::RunContext& ctx, const std::function<void()>& t
 
 void delete_work_files(common::RunContext& ctx) {
     const std::string scratch = ctx.state.program_drive.str() + "\\WKORVELTD\\ddd";
-    if (ctx.system.file_exists(scratch)) ctx.system.delete_file(scratch);
+    if (ctx.system.file_exists(scratch)) common::delete_file_patiently(ctx.system, scratch);
 }
 
 void close_program(common::RunContext& ctx, SetupState& st, const base::ShortString<80>& caption) {
@@ -84,7 +85,7 @@ void close_program(common::RunContext& ctx, SetupState& st, const base::ShortStr
     }
     for (int n = 1; n <= 100; ++n) {
         const std::string path = "\\WKORVELTD\\bbb" + std::to_string(n);
-        if (ctx.system.file_exists(path)) ctx.system.delete_file(path);
+        if (ctx.system.file_exists(path)) common::delete_file_patiently(ctx.system, path);
     }
     delete_work_files(ctx);
     show_end_screen(ctx, st, caption);

@@ -1,5 +1,6 @@
 #include "setup/setupunit.h"
 
+#include <string>
 #include <vector>
 
 #include "backup/datensicher.h"
@@ -8,7 +9,9 @@
 #include "common/dialogs.h"
 #include "common/format.h"
 #include "data/umsetzrout.h"
+#include "data/umsetzrout_run.h"
 #include "setup/extract_package.h"
+#include "setup/package/package_reader.h"
 #include "setup/setup_state.h"
 #include "setup/program_folder.h"
 #include "setup/setupzeiglws.h"
@@ -125,6 +128,12 @@ constexpr const char* folder_tree[] = {
     "\\WKORVELTD", "\\WKORVELTD\\SEM", "\\WKORVELTD\\TDB", "\\WKORVELTD\\EXPORT", "\\WKORVELTD\\BILDER", "\\WKORVELTD\\SPOOL",
 };
 
+bool folder_exists(platform::System& sys, const std::string& folder) {
+    std::vector<platform::DirEntry> found;
+    return sys.find_files(folder, platform::attr::directory, found) == platform::code::ok && !found.empty() &&
+           (found.front().attributes & platform::attr::directory) != 0;
+}
+
 constexpr const char* master_file = "\\WKORVELTD\\SEM\\stamm.dat";
 constexpr std::uint16_t backup_window_title = 2300;
 constexpr std::uint16_t installed_text = 32;
@@ -175,14 +184,27 @@ void Tsetupfrm::k_okClick() {
         k_esc.set_enabled(false);
         k_ok.set_enabled(false);
 
-        // Step 6: folders that exist already (or cannot be made) pass silently.
+        // Step 6: folders that exist already pass silently. One that neither
+        // exists nor can be made stops the run before anything is written:
+        // an installation without it would be reported complete.
+        std::string missing_folder;
+        platform::Result folder_result = platform::code::ok;
         for (const char* folder : folder_tree) {
-            sys.create_directory(folder);
+            const platform::Result r = sys.create_directory(folder);
             s.io_status = 0;
+            if (r != platform::code::ok && missing_folder.empty() && !folder_exists(sys, folder)) {
+                missing_folder = folder;
+                folder_result = r;
+            }
         }
 
         // Step 7.
-        extract_package(ctx_, Label5);
+        if (missing_folder.empty()) {
+            extract_package(ctx_, Label5);
+        } else {
+            s.run_ok = 0;
+            ctx_.app.message_box(extraction_message(package::step::make_folder, folder_result, missing_folder).view());
+        }
 
         // Step 8: after a stopped extraction the program ends; every window
         // and message that still follows closes again at once.
@@ -192,7 +214,7 @@ void Tsetupfrm::k_okClick() {
         // Step 9.
         Label5.set_text(base::String255("Sie finden die Programme im Ordner \\WKORVELTD auf Laufwerk ") + install_drive);
 
-        // Step 10: a master file that cannot be opened is restored from drive C.
+        // Step 10: a missing master file is restored from drive C.
         bool go_on = true;
         {
             platform::FileHandle f;
@@ -200,7 +222,10 @@ void Tsetupfrm::k_okClick() {
             if (f.valid()) sys.close(f);
             const std::int32_t probe = s.io_status;
             s.io_status = 0;
-            if (probe != platform::code::ok && probe != platform::code::read_past_end) {
+            // Only a master file that is not there: one that is there but
+            // held or unreadable for a moment must never be overwritten
+            // with a backup set; step 11 reports it.
+            if (probe == platform::code::file_not_found || probe == platform::code::path_not_found) {
                 backup::open_backup_window(ctx_, backup_window_title, 'C');
                 if (s.run_ok == 0) go_on = false;
             }
@@ -220,6 +245,8 @@ void Tsetupfrm::k_okClick() {
             if (s.master_record.data_version() < std::string_view(base::current_data_version)) {
                 data::Tumsetzroutfrm conversion(ctx_, this);
                 ctx_.app.show_modal(conversion);
+            } else {
+                data::remove_spare_working_copies(sys);
             }
         }
     }

@@ -49,16 +49,22 @@ void FaultSystem::release_in_use(const std::string& path) { in_use_.erase(absolu
 bool FaultSystem::file_op_may_run() {
     if (!crashed_ && file_ops_ < stop_at_) {
         ++file_ops_;
+        if (file_ops_ == fail_at_) pending_ = fail_code_;
         return true;
     }
     crashed_ = true;
     // A destructor that closes its file while the crash unwinds must not
     // throw a second time (that would end the test program).
-    if (std::uncaught_exceptions() == 0) throw SimulatedCrash{file_ops_};
+    if (std::uncaught_exceptions() == 0 && !settled_) throw SimulatedCrash{file_ops_};
     return false;
 }
 
 Result FaultSystem::injected(Op op, const std::string& path1, const std::string& path2) {
+    if (pending_ != code::ok) {
+        Result rc = pending_;
+        pending_ = code::ok;
+        return rc;
+    }
     for (Rule& r : rules_) {
         if (r.op != op || !(matches(r.pattern, path1) || (!path2.empty() && matches(r.pattern, path2)))) continue;
         if (r.passed < r.after) {

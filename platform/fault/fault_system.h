@@ -20,6 +20,10 @@
 //   not throw again: they do nothing and answer 21. A destructor that
 //   reaches the stop point outside of unwinding still throws, which ends
 //   the test program: close files explicitly in the steps under test.
+// - fail_file_op(n, code): file operation number n (counted from 1, as
+//   file_ops() counts them) answers `code` without running, once; every
+//   other operation runs. With file_ops() from a first run, a test makes
+//   each operation of a run fail in turn. A failing close still closes.
 #pragma once
 
 #include <cstdint>
@@ -68,8 +72,16 @@ public:
     void release_in_use(const std::string& path);
     void stop_after_file_ops(std::uint64_t n) { stop_at_ = n; }
     void never_stop() { stop_at_ = UINT64_MAX; }
+    void fail_file_op(std::uint64_t n, Result code) {
+        fail_at_ = n;
+        fail_code_ = code;
+    }
     std::uint64_t file_ops() const { return file_ops_; }
     bool crashed() const { return crashed_; }
+    // The program is over (its crash or its end was caught): from now on no
+    // file operation throws, those at or past the stop point answer 21, so
+    // that what still holds files can be taken down.
+    void settle_after_crash() { settled_ = true; }
 
     Result get_current_directory(std::string& out) override { return inner_.get_current_directory(out); }
     Result set_current_directory(const std::string& path) override;
@@ -123,7 +135,12 @@ private:
     std::map<std::uint32_t, std::string> open_paths_;
     std::uint64_t file_ops_ = 0;
     std::uint64_t stop_at_ = UINT64_MAX;
+    std::uint64_t fail_at_ = 0;  // 0: none
+    Result fail_code_ = code::ok;
+    // Set by file_op_may_run for the operation that is to fail, taken by injected().
+    Result pending_ = code::ok;
     bool crashed_ = false;
+    bool settled_ = false;
 };
 
 }  // namespace platform::fault

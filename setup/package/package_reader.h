@@ -34,6 +34,8 @@ inline constexpr std::uint16_t read_chunk = 7;         // the data file ends ear
 inline constexpr std::uint16_t chunk_too_long = 8;     // a chunk length above 16384
 inline constexpr std::uint16_t write_chunk = 9;        // a chunk not written whole
 inline constexpr std::uint16_t damaged_medium = 10;    // a file of the medium does not match its checksum
+inline constexpr std::uint16_t copy_beside = 11;       // a document or the sample set not copied whole
+inline constexpr std::uint16_t make_folder = 12;       // a folder of the program's tree missing and not made
 }  // namespace step
 
 // Result codes of faults in the package's own bytes (no system call failed).

@@ -182,6 +182,42 @@ TEST_F(Fault, StopsAfterEveryNumberOfFileOperationsAndLeavesWhatWasWritten) {
     }
 }
 
+// Each operation of a step made to fail in turn: only that one answers the
+// code, the ones after it run, and a failing close still closes the file.
+TEST_F(Fault, FailsTheNumberedFileOperationOnce) {
+    // Operation n failing: what the new file holds, whether stamm.dat was replaced.
+    struct Case {
+        std::uint64_t n;
+        const char* tmp;  // host contents of stamm.tmp, "<missing>" when none
+        const char* master;
+    };
+    const Case cases[] = {
+        {1, "<missing>", "master"},  // create: the writes go nowhere, rename finds nothing
+        {2, "<missing>", "BBBCCC"},  // the first write: the rest goes on
+        {4, "<missing>", "AAABBB"},  // the last write
+        {6, "<missing>", "AAABBBCCC"},  // close fails, yet the file is closed and renamed
+        {7, "AAABBBCCC", "master"},  // rename
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        FaultSystem fs(sys());
+        fs.fail_file_op(c.n, code::disk_full);
+        replace_master(fs);
+        EXPECT_EQ(fs.file_ops(), 7u) << c.n;
+        EXPECT_FALSE(fs.crashed());
+        EXPECT_EQ(host_read(c_ + "/WKORVELTD/SEM/stamm.tmp"), c.tmp) << c.n;
+        EXPECT_EQ(get(sys(), "\\WKORVELTD\\SEM\\stamm.dat"), c.master) << c.n;
+    }
+    // The code reaches the caller, and the next call of the same kind runs.
+    FaultSystem fs(sys());
+    FileHandle f;
+    fs.fail_file_op(1, code::not_ready);
+    EXPECT_EQ(fs.open_file("\\WKORVELTD\\text.txt", OpenMode::read_only, 1, f), code::not_ready);
+    EXPECT_FALSE(f.valid());
+    EXPECT_EQ(open(fs, "\\WKORVELTD\\text.txt"), code::ok);
+}
+
 // A file that closes itself when it goes out of scope, as readers of the program do.
 struct ClosingFile {
     System& sys;
@@ -207,6 +243,14 @@ TEST_F(Fault, ClosingDuringTheStopDoesNotThrowAgain) {
     }
     EXPECT_EQ(fs.file_ops(), 2u);
     EXPECT_TRUE(fs.crashed());
+
+    // What outlives the caught crash still closes its files: quietly, once settled.
+    FileHandle late;
+    EXPECT_THROW(fs.open_file("\\WKORVELTD\\text.txt", OpenMode::read_only, 1, late), SimulatedCrash);
+    fs.settle_after_crash();
+    EXPECT_EQ(fs.open_file("\\WKORVELTD\\text.txt", OpenMode::read_only, 1, late), code::not_ready);
+    EXPECT_EQ(fs.close(late), code::not_ready);
+    EXPECT_EQ(fs.file_ops(), 2u);
 }
 
 }  // namespace

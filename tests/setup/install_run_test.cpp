@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/fault/fault_system.h"
 #include "platform/system.h"
@@ -87,6 +89,60 @@ TEST_F(InstallRun, MasterFileUnreadableAfterTheProbeEndsInsideCheckIo) {
     EXPECT_FALSE(transcript().contains("Installation abgebrochen"));
     EXPECT_FALSE(transcript().contains("show Tendebildfrm"));
     EXPECT_FALSE(transcript().contains("(32)"));
+}
+
+// A folder of the tree that neither exists nor can be made stops the run
+// before anything is written, with step 12 and the folder's name.
+TEST_F(InstallRun, AFolderThatCannotBeMadeStopsBeforeTheExtraction) {
+    add_drive('D');
+    std::filesystem::copy_file(KORVELT_CATALOGUE, drives_['C'] + "/text.txt");
+    std::vector<package::BuildFault> faults;
+    ASSERT_TRUE(package::write_package(sys(), "C:\\", {{"C:\\text.txt", "\\WKORVELTD\\TDB\\text.txt"}}, faults));
+
+    platform::fault::FaultSystem faulty(sys());
+    faulty.fail(platform::fault::Op::create_directory, "*\\EXPORT", platform::code::access_denied);
+    common::RunContext run(faulty, session().app);
+    Tsetupfrm main(run, st_);
+    user().type("Edit1", "d").click("k_ok").in("MessageBox").enter();
+    try {
+        run.app.run(main);
+        ADD_FAILURE() << "the run returned to the setup window";
+    } catch (const platform::ProcessExit& e) {
+        EXPECT_EQ(e.code, 0);
+    }
+    EXPECT_TRUE(transcript().contains(
+        "\"Probleme bei der Installation;Fehler :12/5\\WKORVELTD\\EXPORT Bitte wenden Sie sich an VALNOR\""))
+        << transcript().text();
+    EXPECT_TRUE(transcript().contains("Installation abgebrochen"));
+    EXPECT_FALSE(std::filesystem::exists(drives_['D'] + "/WKORVELTD/TDB/text.txt"));
+}
+
+// A master file that is there but held by another program is never taken
+// for a missing one: no restore over it, the file report ends the run and
+// the data stay as they were.
+TEST_F(InstallRun, AHeldMasterFileIsNotRestoredOver) {
+    add_drive('D');
+    std::filesystem::copy_file(KORVELT_CATALOGUE, drives_['C'] + "/text.txt");
+    std::vector<package::BuildFault> faults;
+    ASSERT_TRUE(package::write_package(sys(), "C:\\", {{"C:\\text.txt", "\\WKORVELTD\\TDB\\text.txt"}}, faults));
+    std::filesystem::create_directories(drives_['D'] + "/WKORVELTD/SEM");
+    const std::string master = std::string(5439, 'M');
+    std::ofstream(drives_['D'] + "/WKORVELTD/SEM/stamm.dat", std::ios::binary) << master;
+
+    platform::fault::FaultSystem faulty(sys());
+    faulty.mark_in_use("D:\\WKORVELTD\\SEM\\stamm.dat");
+    common::RunContext run(faulty, session().app);
+    Tsetupfrm main(run, st_);
+    user().type("Edit1", "d").click("k_ok").enter();
+    try {
+        run.app.run(main);
+    } catch (const platform::ProcessExit& e) {
+        EXPECT_EQ(e.code, 0);
+    }
+    EXPECT_FALSE(transcript().contains("Tdatensicherfrm")) << transcript().text();
+    EXPECT_TRUE(transcript().contains("Fehler beim Dateizugriff an Stelle    1: 32")) << transcript().text();
+    std::ifstream in(drives_['D'] + "/WKORVELTD/SEM/stamm.dat", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), master);
 }
 
 }  // namespace

@@ -133,6 +133,58 @@ TEST_F(Extraction, MissingDocumentsArePassedOverWithoutAMessage) {
     EXPECT_FALSE(exists('D', "WKORVELTD/Struktur des Kontenrahmens.pdf"));
 }
 
+// A document or the sample set that is on the medium but does not arrive
+// whole stops the run with step 11 and the target's name; one held open in
+// a viewer that is there already keeps its old contents.
+TEST_F(Extraction, AFileBesideThePackageThatDoesNotArriveStopsWithStep11) {
+    using platform::fault::Op;
+    struct Case {
+        const char* what;
+        Op op;
+        const char* pattern;
+        platform::Result code;
+        const char* existing;  // D:\WKORVELTD\KORVELT-Handbuch.pdf before the run, or null
+        std::string tail;      // of the message; empty: no message, run_ok 1
+    };
+    const Case cases[] = {
+        {"document not created", Op::create_file, "*Handbuch.pdf", 5, nullptr,
+         "11/5\\WKORVELTD\\KORVELT-Handbuch.pdf"},
+        {"document cut short", Op::write, "*Struktur des Kontenrahmens.pdf", 112, nullptr,
+         "11/112\\WKORVELTD\\Struktur des Kontenrahmens.pdf"},
+        {"document unreadable on the medium", Op::read, "E:\\Informationen*", 21, nullptr,
+         "11/21\\WKORVELTD\\Informationen zu KORVELT-Demo.pdf"},
+        {"document held in a viewer", Op::create_file, "*Handbuch.pdf", 32, "alt", ""},
+        {"held, and not there before", Op::create_file, "*Handbuch.pdf", 32, nullptr,
+         "11/32\\WKORVELTD\\KORVELT-Handbuch.pdf"},
+        {"sample set catalogue not created", Op::create_file, "C:\\WSICH-KORVELTD\\SEM00000.W01", 5, nullptr,
+         "11/5C:\\\\WSICH-KORVELTD\\SEM00000.W01"},
+        {"sample set data cut short", Op::write, "C:\\WSICH-KORVELTD\\SEM00000.001", 112, nullptr,
+         "11/112C:\\\\WSICH-KORVELTD\\SEM00000.001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        put_medium(with_catalogue());
+        put_documents();
+        put_sample_set();
+        if (c.existing) put('D', "WKORVELTD/KORVELT-Handbuch.pdf", c.existing);
+        faults().fail(c.op, c.pattern, c.code);
+        user().enter();
+        extract();
+        if (c.tail.empty()) {
+            EXPECT_EQ(run().state.run_ok, 1);
+            EXPECT_TRUE(messages().empty()) << transcript().text();
+            EXPECT_EQ(get('D', "WKORVELTD/KORVELT-Handbuch.pdf"), c.existing);
+            EXPECT_EQ(get('C', "WSICH-KORVELTD/SEM00000.001"), pattern(40000, 9));
+        } else {
+            EXPECT_EQ(run().state.run_ok, 0);
+            EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure(c.tail)));
+            EXPECT_FALSE(session().app.busy());
+        }
+    }
+}
+
 TEST_F(Extraction, FilesOfTheMediumThatCannotBeOpenedOrReadStopAtTheirStep) {
     struct Case {
         const char* what;
