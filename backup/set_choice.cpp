@@ -26,18 +26,26 @@ bool all_digits(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The probe's result: the code of creating "X:xxx" in the drive's current folder.
+// The probe's result: the code of creating "X:xxx" in the drive's current
+// folder. A file of that name that is there already belongs to someone: it
+// is opened for writing instead, which asks the same of the drive, and is
+// left as it was.
 Result probe_drive(common::RunContext& ctx, char letter) {
     Result r = code::ok;
     try {
         const std::string path = std::string(1, letter) + ":xxx";
         platform::FileHandle f;
-        r = ctx.system.create_file(path, 1, f);
-        if (r == code::ok) {
-            ctx.system.close(f);
-            // A virus scanner may hold the new file for a moment: the probe
-            // must not stay behind on the user's drive for that.
-            common::delete_file_patiently(ctx.system, path, [&] { ctx.app.wait_ms(200); });
+        if (ctx.system.file_exists(path)) {
+            r = ctx.system.open_file(path, platform::OpenMode::read_write, 1, f);
+            if (r == code::ok) ctx.system.close(f);
+        } else {
+            r = ctx.system.create_file(path, 1, f);
+            if (r == code::ok) {
+                ctx.system.close(f);
+                // A virus scanner may hold the new file for a moment: the probe
+                // must not stay behind on the user's drive for that.
+                common::delete_file_patiently(ctx.system, path, [&] { ctx.app.wait_ms(200); });
+            }
         }
     } catch (const std::exception&) {
         // A system that raises instead of answering: the code so far counts.

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "backup/datensicherlw.h"
@@ -181,6 +182,40 @@ TEST_F(DriveDialogs, TheProbeFileIsRemovedAgain) {
     EXPECT_EQ(ctx().state.answer_key, 0);
     EXPECT_FALSE(std::filesystem::exists(host('C', "xxx")));
     EXPECT_EQ(text(), "");
+}
+
+// The probe leaves the drive as it found it: a new probe file goes again
+// even when its first deletion meets it held, a file of that name that was
+// there already is neither emptied nor deleted.
+TEST_F(DriveDialogs, TheProbeLeavesTheDriveAsItWas) {
+    struct Case {
+        const char* what;
+        const char* existing;  // C:\xxx before, or null
+        std::uint64_t held_op;  // file operation answering 32 once, 0: none
+    };
+    const Case cases[] = {
+        {"first deletion held", nullptr, 3},  // create, close, delete
+        {"a user's file", "meins", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.existing) std::ofstream(host('C', "xxx"), std::ios::binary) << c.existing;
+        platform::fault::FaultSystem faulty(sys());
+        if (c.held_op) faulty.fail_file_op(c.held_op, platform::code::sharing_violation);
+        common::RunContext run(faulty, session().app);
+        RestoreState st;
+        st.backup_drive_letter = 'C';
+        check_backup_drive(run, st);
+        EXPECT_EQ(run.state.answer_key, 0);
+        if (c.existing) {
+            std::ifstream in(host('C', "xxx"), std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), c.existing);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(host('C', "xxx")));
+        }
+    }
 }
 
 }  // namespace
