@@ -27,9 +27,9 @@ bool all_digits(std::string_view s) {
 }
 
 // The probe's result: the code of creating "X:xxx" in the drive's current
-// folder. A file of that name that is there already belongs to someone: it
-// is opened for writing instead, which asks the same of the drive, and is
-// left as it was.
+// folder. A file of that name that is there already and holds something
+// belongs to someone: it is opened for writing instead, which asks the same
+// of the drive, and is left as it was.
 Result probe_drive(common::RunContext& ctx, char letter) {
     Result r = code::ok;
     try {
@@ -37,7 +37,13 @@ Result probe_drive(common::RunContext& ctx, char letter) {
         platform::FileHandle f;
         if (ctx.system.file_exists(path)) {
             r = ctx.system.open_file(path, platform::OpenMode::read_write, 1, f);
-            if (r == code::ok) ctx.system.close(f);
+            if (r == code::ok) {
+                std::uint64_t bytes = 1;
+                ctx.system.file_bytes(f, bytes);
+                ctx.system.close(f);
+                // An empty one is what a probe cut off by a power failure left.
+                if (bytes == 0) common::delete_file_patiently(ctx.system, path, [&] { ctx.app.wait_ms(200); });
+            }
         } else {
             r = ctx.system.create_file(path, 1, f);
             if (r == code::ok) {

@@ -190,12 +190,13 @@ TEST_F(DriveDialogs, TheProbeFileIsRemovedAgain) {
 TEST_F(DriveDialogs, TheProbeLeavesTheDriveAsItWas) {
     struct Case {
         const char* what;
-        const char* existing;  // C:\xxx before, or null
+        const char* existing;  // C:\xxx before, or null; an empty one is removed
         std::uint64_t held_op;  // file operation answering 32 once, 0: none
     };
     const Case cases[] = {
         {"first deletion held", nullptr, 3},  // create, close, delete
         {"a user's file", "meins", 0},
+        {"an empty one a cut-off probe left", "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,7 +210,7 @@ TEST_F(DriveDialogs, TheProbeLeavesTheDriveAsItWas) {
         st.backup_drive_letter = 'C';
         check_backup_drive(run, st);
         EXPECT_EQ(run.state.answer_key, 0);
-        if (c.existing) {
+        if (c.existing && *c.existing) {
             std::ifstream in(host('C', "xxx"), std::ios::binary);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), c.existing);
         } else {
