@@ -210,7 +210,16 @@ struct Outcome {
     std::string aborted;    // a window waited with no answer left, or something threw
     std::string transcript;
     std::uint64_t file_ops = 0;
-    bool succeeded() const { return transcript.find("(32)") != std::string::npos; }
+    // The report of text 32, "Die Installation von KORVELT ist erfolgreich
+    // abgeschlossen." (its caption ends in "(32)" even when the text
+    // catalogue could not be read for it).
+    bool succeeded() const {
+        std::istringstream lines(transcript);
+        for (std::string l; std::getline(lines, l);)
+            if (l.rfind("show Tinfofrm \"", 0) == 0 && l.size() > 5 && l.compare(l.size() - 5, 5, "(32)\"") == 0)
+                return true;
+        return false;
+    }
 };
 
 enum class Trouble { none, fail, crash };
