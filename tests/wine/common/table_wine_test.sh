@@ -113,7 +113,9 @@ case "$case_name" in
     xdotool click 1
     sleep 0.5
     shot table-many-click
-    xdotool click --repeat 2 --delay 80 1
+    # The two clicks must reach the screen within the double-click time
+    # (500 ms); on a loaded machine xdotool must not be put off between them.
+    nice -n -10 xdotool click --repeat 2 --delay 80 1
     wait_exit "$last_pid" || fail "the double click did not close the table view"
     expect "answer_key=13 "
     expect " row=5 key=1005"
