@@ -35,6 +35,7 @@ Result probe_drive(common::RunContext& ctx, char letter) {
     try {
         const std::string path = std::string(1, letter) + ":xxx";
         platform::FileHandle f;
+        bool remove = false;
         if (ctx.system.file_exists(path)) {
             r = ctx.system.open_file(path, platform::OpenMode::read_write, 1, f);
             if (r == code::ok) {
@@ -42,17 +43,18 @@ Result probe_drive(common::RunContext& ctx, char letter) {
                 ctx.system.file_bytes(f, bytes);
                 ctx.system.close(f);
                 // An empty one is what a probe cut off by a power failure left.
-                if (bytes == 0) common::delete_file_patiently(ctx.system, path, [&] { ctx.app.wait_ms(200); });
+                remove = bytes == 0;
             }
         } else {
             r = ctx.system.create_file(path, 1, f);
             if (r == code::ok) {
                 ctx.system.close(f);
-                // A virus scanner may hold the new file for a moment: the probe
-                // must not stay behind on the user's drive for that.
-                common::delete_file_patiently(ctx.system, path, [&] { ctx.app.wait_ms(200); });
+                remove = true;
             }
         }
+        // A virus scanner may hold the new file for a moment: the probe must
+        // not stay behind on the user's drive for that.
+        if (remove) common::delete_file_patiently(ctx.system, path, [&] { ctx.app.wait_ms(200); });
     } catch (const std::exception&) {
         // A system that raises instead of answering: the code so far counts.
         ctx.app.message_box("Diskettenproblem");

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -303,9 +304,10 @@ public:
     }
     // The medium is never written (every run checks that), so it stays.
     void reset(Start s) {
-        for (const char* d : {"c", "d", "mutex"}) {
+        fs::remove_all(dir_ / "mutex");
+        for (const char* d : {"c", "d"}) {
             fs::remove_all(dir_ / d);
-            if (d[0] != 'm') fs::copy(Machines::get().start(s) / d, dir_ / d, fs::copy_options::recursive);
+            fs::copy(Machines::get().start(s) / d, dir_ / d, fs::copy_options::recursive);
         }
     }
     const fs::path& dir() const { return dir_; }
@@ -388,7 +390,7 @@ TEST_P(Matrix, EveryFileOperation) {
     const Tree data_before = part(before, data_folder_rel, true);
 
     // A second run from the same leftovers does the same: each is tried once.
-    std::map<std::size_t, bool> rerun_seen;
+    std::set<std::size_t> rerun_seen;
     int reported = 0, cancelled = 0, file_error = 0, conversion_stopped = 0;
 #ifdef KORVELT_MATRIX_STRIDE
     const std::uint64_t stride = KORVELT_MATRIX_STRIDE;
@@ -457,7 +459,7 @@ TEST_P(Matrix, EveryFileOperation) {
         EXPECT_TRUE(again.succeeded()) << again_where << "\n" << o.transcript << "\n---\n" << again.transcript;
         ASSERT_TRUE(same_tree(clean.after, as_the_program_reads_it(scratch.tree(), clean.after)))
             << again_where << "\n" << o.transcript << "\n---\n" << again.transcript;
-        rerun_seen[key] = true;
+        rerun_seen.insert(key);
     }
     std::printf(
         "%s: %llu runs; success reported %d, cancelled %d (conversion stopped %d), file error report %d; "
