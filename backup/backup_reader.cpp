@@ -211,6 +211,7 @@ ReadResult SetReader::check(std::vector<SetFault>& faults) {
         for (std::uint32_t b = 1; b <= e.block_count; ++b, ++next) {
             if (!blocks_readable[i] || next >= present_blocks) continue;
             ReadResult r = read_block(next, block.data());
+            if (read_progress_) read_progress_();
             if (r.outcome == ReadOutcome::io_error) {
                 r.entry = i + 1;
                 return r;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -120,6 +121,9 @@ public:
     // Each rebuilt file is forced to the medium before it is closed, so a
     // rename that commits the set afterwards never outruns its data.
     void set_flush_files(bool on) { flush_files_ = on; }
+    // Called after every block that check() reads: a caller keeps its
+    // windows alive there while a large set is read through.
+    void set_read_progress(std::function<void()> progress) { read_progress_ = std::move(progress); }
     // Records of a file are gathered into writes of up to this many bytes
     // (at least one record each); 0, the default, writes one record a call.
     void set_gather_bytes(std::size_t bytes) { gather_bytes_ = bytes; }
@@ -142,6 +146,7 @@ private:
     ReadResult verdict_;
     bool flush_files_ = false;
     std::size_t gather_bytes_ = 0;
+    std::function<void()> read_progress_;
 };
 
 }  // namespace backup

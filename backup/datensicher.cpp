@@ -7,6 +7,7 @@
 #include "common/catalogue.h"
 #include "common/dialogs.h"
 #include "common/format.h"
+#include "common/keep_alive.h"
 
 namespace backup {
 
@@ -78,10 +79,16 @@ bool gone(Result r) { return r == code::ok || r == code::file_not_found || r == 
 bool rebuild(common::RunContext& ctx, RestoreState& st, Tdatensicherfrm& window) {
     platform::System& sys = ctx.system;
     SetReader& reader = *st.set_reader;
-    // The label of the run is painted before the set is read through.
-    ctx.app.wait_ms(0);
+    // The whole set is read through before the first record is written; on
+    // a slow drive that takes a while, so the window says so, is painted
+    // first and stays alive meanwhile.
+    window.Label2.set_text(base::utf8_literal("Die Datensicherung wird geprüft ..."));
+    common::KeepAlive keep_alive(ctx);
+    keep_alive.now();
+    reader.set_read_progress([&keep_alive] { keep_alive(); });
     std::vector<SetFault> faults;
     ReadResult checked = reader.check(faults);
+    reader.set_read_progress({});
     if (!checked.ok()) {
         ctx.state.io_status = checked.io;
         return false;

@@ -15,10 +15,9 @@ constexpr std::uint64_t space_margin = 4096;
 
 }  // namespace
 
-bool copy_file(platform::System& system, RunState& state, const base::ShortString<80>& source,
-               const base::ShortString<80>& target) {
+bool copy_file(platform::System& system, RunState& state, const std::string& source, const std::string& target) {
     platform::FileHandle in;
-    state.io_status = system.open_file(source.str(), platform::OpenMode::read_only, 1, in);
+    state.io_status = system.open_file(source, platform::OpenMode::read_only, 1, in);
     if (state.io_status != platform::code::ok) return false;
 
     std::uint64_t size = 0;
@@ -37,15 +36,15 @@ bool copy_file(platform::System& system, RunState& state, const base::ShortStrin
     // so must every system, or the file is lost.
     std::string cwd;
     system.get_current_directory(cwd);
-    const std::string from = platform::winpath::canonical(source.view(), cwd);
-    if (!from.empty() && from == platform::winpath::canonical(target.view(), cwd)) {
+    const std::string from = platform::winpath::canonical(source, cwd);
+    if (!from.empty() && from == platform::winpath::canonical(target, cwd)) {
         system.close(in);
         state.io_status = platform::code::sharing_violation;
         return false;
     }
 
     platform::FileHandle out;
-    state.io_status = system.create_file(target.str(), 1, out);
+    state.io_status = system.create_file(target, 1, out);
     if (state.io_status != platform::code::ok) {
         system.close(in);
         return false;
@@ -56,7 +55,7 @@ bool copy_file(platform::System& system, RunState& state, const base::ShortStrin
     auto fail = [&](platform::Result code) {
         system.close(out);
         system.close(in);
-        system.delete_file(target.str());
+        system.delete_file(target);
         state.io_status = code;
         return false;
     };
@@ -77,7 +76,7 @@ bool copy_file(platform::System& system, RunState& state, const base::ShortStrin
     r = system.close(out);
     system.close(in);
     if (r != platform::code::ok) {
-        system.delete_file(target.str());
+        system.delete_file(target);
         state.io_status = r;
         return false;
     }

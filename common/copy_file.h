@@ -6,21 +6,19 @@
 #include <functional>
 #include <string>
 
-#include "base/short_string.h"
 #include "common/run_state.h"
 #include "platform/system.h"
 
 namespace common {
 
-// Copies `source` to `target` (both cut to 80 characters) on the system's
-// paths; true only when the whole file arrived. Needs the source's size plus
-// 4096 bytes free on the current drive, else creates nothing. On a failure
-// after the target was created, the partial target is deleted, so a half
-// copy never looks whole; a copy onto the source itself is refused (32)
-// before anything is emptied. io_status keeps the failing code (112 when
+// Copies `source` to `target`, both taken whole (a cut path could name
+// another file); true only when the whole file arrived. Needs the source's
+// size plus 4096 bytes free on the current drive, else creates nothing. On
+// a failure after the target was created, the partial target is deleted, so
+// a half copy never looks whole; a copy onto the source itself is refused
+// (32) before anything is emptied. io_status keeps the failing code (112 when
 // the space is short); 0 after a whole copy. Never reports to the user.
-bool copy_file(platform::System& system, RunState& state, const base::ShortString<80>& source,
-               const base::ShortString<80>& target);
+bool copy_file(platform::System& system, RunState& state, const std::string& source, const std::string& target);
 
 // Deletes `path`; a file held for a moment (a virus scanner looking at what
 // was just written) is tried twice more, with `pause` between the attempts.

@@ -105,8 +105,8 @@ base::String255 ParticipantConversion::path(std::string_view name) const {
 }
 
 bool ParticipantConversion::paths_fit() const {
-    // The engine and the copy cut names at 80 characters; a longer path
-    // would silently name another file.
+    // The engine cuts names at 80 characters; a longer path would silently
+    // name another file.
     return folder_.size() + 1 + partial_copy_name.size() <= file_name_max;
 }
 
@@ -297,8 +297,7 @@ ConversionOutcome ParticipantConversion::convert(platform::FileHandle master) {
     }
     if (!stats_.resumed) {
         system_.delete_file(partial_path.str());
-        if (!common::copy_file(system_, state_, base::ShortString<80>(data_path),
-                               base::ShortString<80>(partial_path))) {
+        if (!common::copy_file(system_, state_, data_path.str(), partial_path.str())) {
             const std::int32_t code = state_.io_status;
             state_.io_status = 0;
             system_.delete_file(partial_path.str());

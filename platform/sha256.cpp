@@ -6,7 +6,8 @@
 
 namespace platform {
 
-Result sha256_file(System& sys, const std::string& path, Sha256Digest& digest) {
+Result sha256_file(System& sys, const std::string& path, Sha256Digest& digest,
+                   const std::function<void()>& progress) {
     FileHandle f;
     if (Result r = sys.open_file(path, OpenMode::read_only, 1, f); r != code::ok) return r;
     Sha256 hasher;
@@ -16,6 +17,7 @@ Result sha256_file(System& sys, const std::string& path, Sha256Digest& digest) {
         std::uint32_t done = 0;
         const Result r = sys.read(f, buffer.data(), static_cast<std::uint32_t>(buffer.size()), done);
         if (done > buffer.size()) done = 0;  // never trust a count beyond the buffer
+        if (progress) progress();
         if (!hasher.update(buffer.data(), done)) {
             result = hash_failed;
             break;

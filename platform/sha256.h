@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,8 +39,10 @@ private:
 inline constexpr Result hash_failed = 50;  // ERROR_NOT_SUPPORTED
 
 // The digest of a whole file read through `sys` (read-only, in 64 KiB
-// pieces). The open or read result, or hash_failed.
-Result sha256_file(System& sys, const std::string& path, Sha256Digest& digest);
+// pieces). The open or read result, or hash_failed. `progress`, when given,
+// is called after every piece read (a caller keeps its windows alive there).
+Result sha256_file(System& sys, const std::string& path, Sha256Digest& digest,
+                   const std::function<void()>& progress = {});
 
 // 64 lower-case hex digits.
 std::string to_hex(const Sha256Digest& digest);

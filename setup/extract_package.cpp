@@ -6,6 +6,7 @@
 
 #include "base/cp1252.h"
 #include "common/copy_file.h"
+#include "common/keep_alive.h"
 #include "setup/package/medium_seal.h"
 #include "setup/package/package_reader.h"
 #include "setup/program_folder.h"
@@ -51,8 +52,18 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
 
     // A sealed medium is checked whole before the first byte is written: a
     // copy damaged on its way must not leave half an installation behind.
+    // On a slow stick or share that takes a while: the status line names
+    // the file being checked and the window stays alive meanwhile.
+    common::KeepAlive keep_alive(ctx);
+    const auto checking = [&](std::string_view file) {
+        const std::string text = base::utf8_literal("Das Installationsmedium wird geprüft: ") + std::string(file);
+        if (status_line.text() == text) return keep_alive();
+        status_line.set_text(text);
+        keep_alive.now();
+    };
     std::vector<package::MediumFault> damaged;
-    if (package::check_seal(sys, st.setup_source_dir.str(), damaged, false) == package::SealState::damaged) {
+    if (package::check_seal(sys, st.setup_source_dir.str(), damaged, false, checking) ==
+        package::SealState::damaged) {
         entry_name = damaged.front().file;
         return report(package::step::damaged_medium, damaged.front().code);
     }
@@ -125,9 +136,7 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
     // the installation is not complete. A medium without a document is
     // fine; a document held open in a viewer keeps its old contents.
     const auto copy_beside = [&](const std::string& from, const std::string& to) {
-        if (common::copy_file(sys, st, base::ShortString<80>(std::string_view(from)),
-                              base::ShortString<80>(std::string_view(to))))
-            return true;
+        if (common::copy_file(sys, st, from, to)) return true;
         const Result r = st.io_status;
         if (!sys.file_exists(from)) return true;
         if (r == code::sharing_violation && sys.file_exists(to)) return true;

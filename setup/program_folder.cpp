@@ -36,8 +36,12 @@ void open_program_folder(common::RunContext& ctx, const std::function<void()>& t
     ctx.system.get_current_directory(cwd);
     st.program_drive.assign(std::string_view(cwd).substr(0, 2));
 
+    // A program folder the customer marked hidden or system is still the
+    // one the run has just written into.
     std::vector<platform::DirEntry> found;
-    st.io_status = ctx.system.find_files(st.program_drive.str() + "\\WKORVELTD", platform::attr::directory, found);
+    st.io_status = ctx.system.find_files(st.program_drive.str() + "\\WKORVELTD",
+                                         platform::attr::directory | platform::attr::hidden | platform::attr::system,
+                                         found);
     if (st.io_status == code::ok && found.empty()) st.io_status = code::file_not_found;
     if (st.io_status != code::ok) {
         ctx.app.message_box(base::utf8_literal("Ordner \\WKORVELTD gelöscht oder in einen Unterordner verschoben."));

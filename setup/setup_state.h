@@ -25,6 +25,10 @@ struct SetupState {
     std::uint8_t chosen_drive_index = 0;  // 0 while nothing is picked
     // The most recently created guard mutex; closed by the module finalisation.
     platform::MutexHandle instance_mutex;
+    // Length of the folder the setup was started from, as Windows shows it
+    // and before setup_source_dir cuts it to 255: the install run refuses a
+    // medium folder too long for its files' paths (medium_folder.h).
+    std::size_t source_folder_length = 0;
     // The end screen's test "work area wider than 800", taken at its first
     // creation in the run: -1 not yet, 0 no, 1 yes.
     int end_screen_wide = -1;

@@ -11,6 +11,7 @@
 #include "data/umsetzrout.h"
 #include "data/umsetzrout_run.h"
 #include "setup/extract_package.h"
+#include "setup/medium_folder.h"
 #include "setup/package/package_reader.h"
 #include "setup/setup_state.h"
 #include "setup/program_folder.h"
@@ -94,6 +95,7 @@ void Tsetupfrm::FormActivate() {
 
     std::string cwd;
     ctx_.system.get_current_directory(cwd);
+    st_.source_folder_length = cwd.size();
     base::String255 dir(cwd);
     // A root ("E:\") already ends in its backslash; a second one would only
     // be read past.
@@ -128,9 +130,12 @@ constexpr const char* folder_tree[] = {
     "\\WKORVELTD", "\\WKORVELTD\\SEM", "\\WKORVELTD\\TDB", "\\WKORVELTD\\EXPORT", "\\WKORVELTD\\BILDER", "\\WKORVELTD\\SPOOL",
 };
 
+// A folder the customer marked hidden or system (or read-only) is there all
+// the same: the files go into it as into any other.
 bool folder_exists(platform::System& sys, const std::string& folder) {
     std::vector<platform::DirEntry> found;
-    return sys.find_files(folder, platform::attr::directory, found) == platform::code::ok && !found.empty() &&
+    const std::uint32_t mask = platform::attr::directory | platform::attr::hidden | platform::attr::system;
+    return sys.find_files(folder, mask, found) == platform::code::ok && !found.empty() &&
            (found.front().attributes & platform::attr::directory) != 0;
 }
 
@@ -145,11 +150,11 @@ void Tsetupfrm::k_okClick() {
     common::RunState& s = ctx_.state;
     platform::System& sys = ctx_.system;
 
-    // Step 1: only the first character of the field counts ("DX" installs on D).
+    // Only the first character of the field counts ("DX" installs on D).
     const base::ShortString<1> install_drive(std::string_view(Edit1.text()).substr(0, 1));
 
-    // Steps 2 to 4: letter, drive, space. Each failure is reported, ends the
-    // run as cancelled and leaves no folder behind.
+    // Letter, drive, space, then the medium's folder. Each failure is
+    // reported, ends the run as cancelled and leaves no folder behind.
     const auto refuse_letter = [&] {
         ctx_.app.message_box(base::utf8_literal("Ungültige Laufwerkbezeichnung"));
         Edit1.set_text("");
@@ -174,19 +179,24 @@ void Tsetupfrm::k_okClick() {
                 product_name + base::utf8_literal(" benötigt mind. ") +
                 common::number_text(static_cast<std::int32_t>(needed_megabytes), 0) + " MB";
             ctx_.app.message_box(text);
+        } else if (st_.source_folder_length > medium_folder_max()) {
+            // setup_source_dir holds a cut folder, or one whose files' paths
+            // would be: a cut path names another file, never the medium's.
+            ctx_.app.message_box(medium_folder_message(st_.source_folder_length));
         } else {
             checked = true;
         }
     }
 
     if (checked) {
-        // Step 5: from here on the window is never used for input again.
+        // From here on the window is never used for input again.
         k_esc.set_enabled(false);
         k_ok.set_enabled(false);
 
-        // Step 6: folders that exist already pass silently. One that neither
-        // exists nor can be made stops the run before anything is written:
-        // an installation without it would be reported complete.
+        // The folder tree: folders that exist already pass silently. One that
+        // neither exists nor can be made stops the run before anything is
+        // written (step 12 of the extraction's message): an installation
+        // without it would be reported complete.
         std::string missing_folder;
         platform::Result folder_result = platform::code::ok;
         for (const char* folder : folder_tree) {
@@ -198,7 +208,7 @@ void Tsetupfrm::k_okClick() {
             }
         }
 
-        // Step 7.
+        // The package, the documents and the sample set.
         if (missing_folder.empty()) {
             extract_package(ctx_, Label5);
         } else {
@@ -206,15 +216,16 @@ void Tsetupfrm::k_okClick() {
             ctx_.app.message_box(extraction_message(package::step::make_folder, folder_result, missing_folder).view());
         }
 
-        // Step 8: after a stopped extraction the program ends; every window
-        // and message that still follows closes again at once.
+        // After a stopped extraction the program ends; every window and
+        // message that still follows closes again at once.
         extraction_stopped = s.run_ok == 0;
         if (extraction_stopped) close();
 
-        // Step 9.
+        // Where the programs are now.
         Label5.set_text(base::String255("Sie finden die Programme im Ordner \\WKORVELTD auf Laufwerk ") + install_drive);
 
-        // Step 10: a missing master file is restored from drive C.
+        // A missing master file is restored from the backup set on drive C
+        // (the sample set the extraction has copied there).
         bool go_on = true;
         {
             platform::FileHandle f;
@@ -224,14 +235,14 @@ void Tsetupfrm::k_okClick() {
             s.io_status = 0;
             // Only a master file that is not there: one that is there but
             // held or unreadable for a moment must never be overwritten
-            // with a backup set; step 11 reports it.
+            // with a backup set; reading the master record below reports it.
             if (probe == platform::code::file_not_found || probe == platform::code::path_not_found) {
                 backup::open_backup_window(ctx_, backup_window_title, 'C');
                 if (s.run_ok == 0) go_on = false;
             }
         }
 
-        // Step 11: the master record, and the conversion of older data.
+        // The master record, and the conversion of data older than 3.52.
         if (go_on) {
             platform::FileHandle f;
             common::check_io(ctx_, 1, sys.open_file(master_file, platform::OpenMode::read_only,
@@ -251,7 +262,7 @@ void Tsetupfrm::k_okClick() {
         }
     }
 
-    // Step 12: every path ends here, and the program with it.
+    // The final report: every path ends here, and the program with it.
     if (s.run_ok == 1 && !extraction_stopped) {
         common::show_info(ctx_, installed_text, 0, false);
     } else {

@@ -186,8 +186,7 @@ int main(int argc, char** argv) {
                      auto sys = system_on(c);
                      platform::fault::FaultSystem counting(*sys);
                      common::RunState state;
-                     const bool ok = common::copy_file(counting, state, base::ShortString<80>(sem + "\\tlndat.dat"),
-                                                       base::ShortString<80>(sem + "\\kopie.dat"));
+                     const bool ok = common::copy_file(counting, state, sem + "\\tlndat.dat", sem + "\\kopie.dat");
                      ops = counting.file_ops();
                      return ok;
                  }));

@@ -205,10 +205,16 @@ Result PosixSystem::set_attributes(const std::string& path, std::uint32_t bits) 
     Resolved r;
     if (Result rc = resolve(path, r)) return rc;
     if (!r.exists) return code::file_not_found;
-    unsigned mode = r.st.st_mode & 07777;
-    unsigned want = (bits & attr::read_only) ? (mode & ~0222u) : (read_only_mode(mode) ? mode | S_IWUSR : mode);
-    if (want != mode && ::chmod(r.host.c_str(), want) != 0) return from_errno(errno);
-    std::uint32_t kept = bits & k_kept_bits;
+    // Windows keeps read-only on a folder as a mark only (files are still
+    // made in it), so a folder keeps it beside hidden and system instead of
+    // losing its host write permission.
+    const std::uint32_t kept_bits = r.is_dir ? k_kept_bits | attr::read_only : k_kept_bits;
+    if (!r.is_dir) {
+        unsigned mode = r.st.st_mode & 07777;
+        unsigned want = (bits & attr::read_only) ? (mode & ~0222u) : (read_only_mode(mode) ? mode | S_IWUSR : mode);
+        if (want != mode && ::chmod(r.host.c_str(), want) != 0) return from_errno(errno);
+    }
+    std::uint32_t kept = bits & kept_bits;
     attribute_registry_.erase(r.host);
     if (kept) {
         std::string v = std::to_string(kept);
@@ -234,7 +240,8 @@ std::uint32_t PosixSystem::host_attributes(const std::string& host, bool is_dir,
     ssize_t n = ::getxattr(host.c_str(), k_attribute_xattr, buf, sizeof buf - 1);
     if (n > 0) {
         buf[n] = 0;
-        bits |= static_cast<std::uint32_t>(std::strtoul(buf, nullptr, 10)) & k_kept_bits;
+        const std::uint32_t kept = is_dir ? k_kept_bits | attr::read_only : k_kept_bits;
+        bits |= static_cast<std::uint32_t>(std::strtoul(buf, nullptr, 10)) & kept;
     }
     if (auto it = attribute_registry_.find(host); it != attribute_registry_.end()) bits |= it->second;
     return bits;

@@ -6,7 +6,9 @@
 // What the host cannot show is kept here:
 // - hidden and system attributes live in the extended attribute
 //   "user.korvelt.attributes" (in this object when the host refuses it);
-//   read-only is "no write permission bit", so it holds for root too;
+//   read-only is "no write permission bit" for a file, so it holds for root
+//   too, and kept with hidden and system for a folder (Windows still makes
+//   files in a read-only folder);
 // - set_free_space() fixes the figure free_space() answers for a drive and
 //   caps how far one write may grow a file there (the rest of a write that
 //   does not fit is refused: short write 101);

@@ -83,7 +83,7 @@ bool parse_seal(std::string_view text, std::vector<SealEntry>& entries) {
 }
 
 SealState check_seal(platform::System& sys, const std::string& folder, std::vector<MediumFault>& faults,
-                     bool every_fault) {
+                     bool every_fault, const SealProgress& progress) {
     faults.clear();
     const std::string seal_path = folder + std::string(seal_file);
     if (!sys.file_exists(seal_path)) return SealState::absent;
@@ -97,7 +97,12 @@ SealState check_seal(platform::System& sys, const std::string& folder, std::vect
     }
     for (const auto& e : entries) {
         platform::Sha256Digest digest{};
-        r = platform::sha256_file(sys, folder + e.name, digest);
+        std::function<void()> piece;
+        if (progress) {
+            progress(e.name);
+            piece = [&] { progress(e.name); };
+        }
+        r = platform::sha256_file(sys, folder + e.name, digest, piece);
         if (r == code::ok && digest != e.digest) r = contents_differ;
         if (r == code::ok) continue;
         faults.push_back({e.name, r});

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,9 +49,13 @@ enum class SealState { absent, sound, damaged };
 
 // Checks `folder` (empty or ending in a backslash) against its seal.
 // Absent when there is no seal; damaged with the faults in seal order (only
-// the first unless `every_fault`). Reads only.
+// the first unless `every_fault`). Reads only. `progress`, when given, is
+// called before each listed file is read (with its name) and after every
+// piece of it, so a caller can show what is being checked and keep its
+// windows alive through a whole medium.
+using SealProgress = std::function<void(std::string_view file)>;
 SealState check_seal(platform::System& sys, const std::string& folder, std::vector<MediumFault>& faults,
-                     bool every_fault);
+                     bool every_fault, const SealProgress& progress = {});
 
 // The medium files in `folder` that its seal does not list (all present
 // ones when there is no readable seal).

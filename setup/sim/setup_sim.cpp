@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cp1252.h"
 #include "common/run_context.h"
 #include "forms/headless/headless.h"
 #include "platform/posix/posix_system.h"
@@ -109,7 +110,9 @@ int main(int argc, char** argv) {
             if (!letter_pair(v, letter, rest) || rest.empty()) return usage("--drive erwartet X=ORDNER");
             config.drives[letter] = rest;
         } else if (opt == "--start") {
-            start = v;
+            // The shell passes UTF-8 ("E:\Für"); the program's paths are code page 1252.
+            if (!base::utf8_to_cp1252(v, start))
+                return usage("--start " + v + ": der Pfad hat Zeichen außerhalb der Codepage 1252");
         } else if (opt == "--free") {
             char* end = nullptr;
             if (!letter_pair(v, letter, rest)) return usage("--free erwartet X=BYTES");
@@ -136,7 +139,8 @@ int main(int argc, char** argv) {
 
     config.current_directory = start;
     platform::posix::PosixSystem system(config);
-    if (system.set_current_directory(start) != 0) return usage("Startordner " + start + " gibt es nicht");
+    if (system.set_current_directory(start) != 0)
+        return usage("Startordner " + base::cp1252_to_utf8(start) + " gibt es nicht");
     for (auto [letter, bytes] : free_space) system.set_free_space(letter, bytes);
     for (char letter : not_ready) system.set_not_ready(letter, true);
 

@@ -9,8 +9,10 @@
 #include "backup/backup_reader.h"
 #include "backup/datensicher.h"
 #include "base/cp1252.h"
+#include "common/keep_alive.h"
 #include "platform/fault/fault_system.h"
 #include "tests/backup/restore_fixture.h"
+#include "tests/support/slow_medium.h"
 
 namespace backup::testing {
 namespace {
@@ -292,10 +294,17 @@ TEST_F(Restore, PercentagesFollowTheCatalogueAndEndAtHundredAfterTheWait) {
         user().in("Tinfofrm").enter();
         open_backup_window(ctx(), 2300, 'C');
         ASSERT_EQ(ctx().state.run_ok, 1);
+        // The check of the set comes first, then the percentages alone.
         std::vector<int> shown;
+        bool checked = false;
         for (const auto& line : transcript().lines()) {
             const std::string prefix = "status Label2 \"";
             if (line.rfind(prefix, 0) != 0) continue;
+            if (!checked) {
+                EXPECT_EQ(line, prefix + "Die Datensicherung wird geprüft ...\"");
+                checked = true;
+                continue;
+            }
             EXPECT_EQ(line.substr(prefix.size() + 4), " % eingelesen\"") << line;
             shown.push_back(std::stoi(line.substr(prefix.size(), 4)));
         }
@@ -308,6 +317,32 @@ TEST_F(Restore, PercentagesFollowTheCatalogueAndEndAtHundredAfterTheWait) {
             EXPECT_NE(std::find(shown.begin(), shown.end(), 99), shown.end());
         }
     }
+}
+
+// The whole set is read through before the first record is written. On a
+// slow drive the window says so and handles its messages at least every
+// 50 ms meanwhile.
+TEST_F(Restore, TheCheckOfASetOnASlowDriveKeepsTheWindowAlive) {
+    // 2000 records of 1000 bytes: about 125 blocks of 16384 bytes.
+    write_set('C', 0, {{"\\WKORVELTD\\SEM\\PP.DAT", 1000, 0, numbered_records(2000, 1000, 1)}});
+    constexpr std::uint32_t per_read = 20;
+    test_support::SlowMedium slow(sys(), session().backend, ".001", per_read);
+    common::RunContext run(slow, session().app);
+    common::load_catalogue(run, "\\WKORVELTD\\TDB");
+    ASSERT_EQ(run.catalogue.catalogue_ok, 1);
+    run.state.catalogue_reporting = 1;
+    run.state.program_drive.assign("C:");
+    user().in("Tinfofrm").enter();
+    open_backup_window(run, 2300, 'C');
+
+    EXPECT_EQ(run.state.run_ok, 1) << text();
+    EXPECT_EQ(data_files().at("PP.DAT"), bytes(numbered_records(2000, 1000, 1)));
+    EXPECT_GE(slow.slow_reads(), 120u);
+    EXPECT_LE(slow.longest_without_messages(), common::keep_alive_interval_ms + per_read);
+    const std::string t = text();
+    const auto checking = t.find("status Label2 \"Die Datensicherung wird geprüft ...\"");
+    EXPECT_NE(checking, std::string::npos) << t;
+    EXPECT_LT(checking, t.find("status Label2 \"   0 % eingelesen\"")) << t;
 }
 
 TEST_F(Restore, ShowProgressCountsUnitsAndHoldsTheBarDuringTheFinalWait) {

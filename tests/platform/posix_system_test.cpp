@@ -107,6 +107,23 @@ TEST_F(Posix, AttributesSurviveInTheHostFileSystem) {
     EXPECT_EQ(sys().set_attributes("\\none", attr::hidden), code::file_not_found);
 }
 
+// Windows makes files in a read-only folder; the mark is kept beside hidden
+// and system, and the host folder stays writable for any user.
+TEST_F(Posix, AReadOnlyFolderIsAMarkOnly) {
+    ASSERT_EQ(sys().create_directory("\\EXPORT"), code::ok);
+    ASSERT_EQ(sys().set_attributes("\\EXPORT", attr::read_only | attr::hidden), code::ok);
+    EXPECT_NE(std::filesystem::status(c_ + "/EXPORT").permissions() & std::filesystem::perms::owner_write,
+              std::filesystem::perms::none);
+    PosixSystem fresh(config());
+    std::uint32_t bits = 0;
+    ASSERT_EQ(fresh.get_attributes("\\export", bits), code::ok);
+    EXPECT_EQ(bits, attr::directory | attr::read_only | attr::hidden);
+    ASSERT_EQ(put(fresh, "\\EXPORT\\liste.txt", "x"), code::ok);
+    ASSERT_EQ(fresh.set_attributes("\\EXPORT", 0), code::ok);
+    ASSERT_EQ(sys().get_attributes("\\EXPORT", bits), code::ok);
+    EXPECT_EQ(bits, attr::directory);
+}
+
 TEST_F(Posix, FreeSpaceOverrideCapsGrowthButNotRewrites) {
     ASSERT_EQ(put(sys(), "\\f.dat", "0123456789"), code::ok);
     sys().set_free_space('c', 0);

@@ -10,10 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "base/cp1252.h"
 #include "platform/posix/posix_system.h"
+#include "setup/package/medium_seal.h"
 #include "setup/package/package_writer.h"
 #include "tests/support/run_process.h"
 
@@ -162,10 +165,11 @@ protected:
     }
 
     using Run = test_support::ProcessRun;
-    Run run(const std::string& script, const std::string& args = "") {
+    // `start`: the medium's folder as the shell passes it (UTF-8).
+    Run run(const std::string& script, const std::string& args = "", const std::string& start = "E:\\") {
         write_file(root_ + "/script.txt", script);
         return test_support::run_process(std::string(KORVELT_SETUP_SIM) + " --drive C=" + root_ + "/c --drive D=" +
-                                         root_ + "/d --drive E=" + root_ + "/e --start 'E:\\' " + args +
+                                         root_ + "/d --drive E=" + root_ + "/e --start '" + start + "' " + args +
                                          " --script " + root_ + "/script.txt 2>" + root_ + "/err.txt");
     }
     std::string err() const { return read_file(root_ + "/err.txt"); }
@@ -348,3 +352,174 @@ TEST_F(Install, ConversionRefusedForDataOlderThan351) {
 }
 
 }  // namespace
+
+namespace {
+
+// A medium folder of exactly `length` characters of code page 1252 on drive
+// E: (as Windows counts them, without a trailing backslash), made of folder
+// names with blanks, umlauts and ß. Returned as the shell passes it: UTF-8.
+std::string medium_folder(std::size_t length) {
+    static const char* const parts[] = {"Für Müller", "Straße 12", "KORVELT-Medium Dezember 2026",
+                                        "Übergabe äöü ß", "Downloads", "Verwaltung"};
+    std::string cp = "E:";
+    for (std::size_t i = 0;; ++i) {
+        std::string part;
+        EXPECT_TRUE(base::utf8_to_cp1252(parts[i % std::size(parts)], part));
+        // Whole names while one more character still fits after them.
+        if (cp.size() + 1 + part.size() + 2 <= length) {
+            cp += "\\" + part;
+            continue;
+        }
+        std::string last = part.substr(0, length - cp.size() - 1);
+        while (cp.size() + 1 + last.size() < length) last += 'x';
+        // Windows drops a blank at the end of a name.
+        if (last.back() == ' ') last.back() = 'x';
+        cp += "\\" + last;
+        return base::cp1252_to_utf8(cp);
+    }
+}
+
+// The host folder of a medium folder made by medium_folder().
+std::string host_of(const std::string& root, const std::string& folder_utf8) {
+    std::string host = root + "/e";
+    std::string rest = folder_utf8.substr(3);
+    for (char& c : rest)
+        if (c == '\\') c = '/';
+    return host + "/" + rest;
+}
+
+// Every file below `dir`, relative path to contents.
+std::map<std::string, std::string> files_below(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    if (!fs::exists(dir)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = read_file(e.path().string());
+    return out;
+}
+
+}  // namespace
+
+// A medium unpacked into an ordinary folder: deep, with blanks, umlauts and
+// ß, up to the longest folder the program takes. Each installs exactly what
+// the same medium in E:\ installs: program files, documents, sample set,
+// restored and converted data. The folder reaches the program through the
+// simulator's command line, as the shell passes it.
+TEST_F(Install, AMediumInAnyFolderInstallsAsFromTheRoot) {
+    make_medium({});
+    {
+        platform::posix::PosixConfig c;
+        c.drives = {{'E', root_ + "/e"}};
+        c.mutex_folder = root_ + "/mutex-writer";
+        platform::posix::PosixSystem sys(c);
+        std::vector<std::string> covered;
+        package::MediumFault fault;
+        ASSERT_TRUE(package::write_seal(sys, "E:\\", covered, fault)) << fault.file;
+    }
+    fs::rename(root_ + "/e", root_ + "/medium");
+    const auto clear_drives = [&] {
+        for (const char* d : {"/c", "/d", "/e"}) {
+            fs::remove_all(root_ + d);
+            fs::create_directories(root_ + d);
+        }
+    };
+    const auto put_medium_into = [&](const fs::path& host) {
+        fs::create_directories(host);
+        for (const auto& e : fs::directory_iterator(root_ + "/medium")) fs::copy_file(e.path(), host / e.path().filename());
+    };
+    const std::string script = "type Edit1 \"d\"\nclick k_ok\nenter\nenter\nenter\n";
+
+    clear_drives();
+    put_medium_into(fs::path(root_ + "/e"));
+    const Run reference = run(script);
+    ASSERT_EQ(reference.code, 0) << err();
+    ASSERT_TRUE(in_order(reference.out, {"show Tdatensicherfrm", "show Tumsetzroutfrm", "(32)", end_screen}));
+    const auto c_files = files_below(root_ + "/c");
+    const auto d_files = files_below(root_ + "/d");
+    ASSERT_EQ(c_files.size(), 2u);
+    ASSERT_TRUE(d_files.count("WKORVELTD/Ratgeber für Vereinsbuchführung.pdf"));
+    ASSERT_EQ(master_version(), "3.52");
+
+    for (const std::size_t length : {13u, 45u, 80u, 160u, 200u, 219u}) {
+        const std::string folder = medium_folder(length);
+        SCOPED_TRACE(folder);
+        std::string cp;
+        ASSERT_TRUE(base::utf8_to_cp1252(folder, cp));
+        ASSERT_EQ(cp.size(), length);
+        clear_drives();
+        put_medium_into(fs::path(host_of(root_, folder)));
+        const Run r = run(script, "", folder);
+        EXPECT_EQ(r.code, 0) << err();
+        EXPECT_THAT(r.out, Not(HasSubstr("message ")));
+        EXPECT_TRUE(in_order(r.out, {"status Label5 \"Das Installationsmedium wird geprüft: d_vaskD.000\"",
+                                     "status Label5 \"Alle Programmdateien erfolgreich kopiert\"",
+                                     "show Tdatensicherfrm", "show Tumsetzroutfrm", "(32)", end_screen, "exit 0\n"}));
+        EXPECT_EQ(files_below(root_ + "/c"), c_files);
+        EXPECT_EQ(files_below(root_ + "/d"), d_files);
+    }
+}
+
+// A folder too long for its files' paths (the folder and the longest name
+// of a medium file together past 255 characters; beyond 255 the folder
+// itself would be cut) is refused with the limit named, before anything is
+// written.
+TEST_F(Install, AMediumFolderTooLongForItsFilesIsRefusedBeforeAnythingIsWritten) {
+    make_medium({});
+    fs::rename(root_ + "/e", root_ + "/medium");
+    for (const std::size_t length : {220u, 258u}) {
+        const std::string folder = medium_folder(length);
+        SCOPED_TRACE(folder);
+        fs::remove_all(root_ + "/e");
+        fs::create_directories(host_of(root_, folder));
+        for (const auto& e : fs::directory_iterator(root_ + "/medium"))
+            fs::copy_file(e.path(), fs::path(host_of(root_, folder)) / e.path().filename());
+        const Run r = run("type Edit1 \"d\"\nclick k_ok\nMessageBox: enter\nMessageBox: enter\n", "", folder);
+        EXPECT_EQ(r.code, 0) << err();
+        EXPECT_TRUE(in_order(r.out, {"> click k_ok\n",
+                                     "message \"KORVELT-Setup\" \"Der Ordner des Installationsmediums ist " +
+                                         std::to_string(length) +
+                                         " Zeichen lang; höchstens 219 Zeichen sind möglich. Bitte kopieren Sie "
+                                         "das Medium in einen kürzeren Ordner (z.B. C:\\KORVELT) und starten Sie "
+                                         "SETUP.EXE dort.\"\n",
+                                     cancelled, end_screen, "exit 0\n"}));
+        EXPECT_TRUE(fs::is_empty(root_ + "/d"));
+        EXPECT_TRUE(fs::is_empty(root_ + "/c"));
+    }
+}
+
+// The customer's installation as they left it: a folder of the program's
+// tree marked hidden, system or read-only is there all the same, and the
+// install goes through as into unmarked folders.
+TEST_F(Install, MarkedFoldersOfTheTreeCountAsExisting) {
+    const char* const folders[] = {"WKORVELTD", "WKORVELTD\\SEM", "WKORVELTD\\TDB", "WKORVELTD\\EXPORT",
+                                   "WKORVELTD\\BILDER", "WKORVELTD\\SPOOL"};
+    const std::uint32_t marks[] = {platform::attr::hidden, platform::attr::system, platform::attr::read_only};
+    for (const char* folder : folders) {
+        for (const std::uint32_t mark : marks) {
+            SCOPED_TRACE(std::string(folder) + " " + std::to_string(mark));
+            for (const char* d : {"/c", "/d", "/e"}) {
+                fs::remove_all(root_ + d);
+                fs::create_directories(root_ + d);
+            }
+            make_medium({});
+            for (const char* sub : {"SEM", "TDB", "EXPORT", "BILDER", "SPOOL"})
+                fs::create_directories(root_ + "/d/WKORVELTD/" + sub);
+            {
+                platform::posix::PosixConfig c;
+                c.drives = {{'D', root_ + "/d"}};
+                c.mutex_folder = root_ + "/mutex-marker";
+                platform::posix::PosixSystem sys(c);
+                ASSERT_EQ(sys.set_attributes(std::string("D:\\") + folder, mark), 0);
+                std::uint32_t bits = 0;
+                ASSERT_EQ(sys.get_attributes(std::string("D:\\") + folder, bits), 0);
+                ASSERT_EQ(bits & mark, mark);
+            }
+            const Run r = run("type Edit1 \"d\"\nclick k_ok\nenter\nenter\nenter\n");
+            EXPECT_EQ(r.code, 0) << err();
+            EXPECT_THAT(r.out, Not(HasSubstr("Fehler :12/")));
+            EXPECT_THAT(r.out, Not(HasSubstr(cancelled)));
+            EXPECT_TRUE(in_order(r.out, {"show Tdatensicherfrm", "show Tumsetzroutfrm", "(32)", end_screen}));
+            EXPECT_TRUE(exists("d/WKORVELTD/KORVELT.EXE"));
+            EXPECT_EQ(master_version(), "3.52");
+        }
+    }
+}

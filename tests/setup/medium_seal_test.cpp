@@ -8,7 +8,9 @@
 #include <functional>
 
 #include "base/cp1252.h"
+#include "common/keep_alive.h"
 #include "setup/package/medium_seal.h"
+#include "tests/support/slow_medium.h"
 #include "tests/setup/package_fixture.h"
 
 namespace setup::testing {
@@ -88,6 +90,44 @@ TEST_F(SealedMedium, ASoundMediumInstallsWithItsDocumentsAndSampleSet) {
     expect_installed();
     EXPECT_EQ(get('D', "WKORVELTD/" + ratgeber), "ratgeber");
     EXPECT_EQ(get('C', "WSICH-KORVELTD/SEM00000.001"), pattern(40000, 9));
+}
+
+// The check reads the whole medium before the first file is written. On a
+// slow stick or share the status line names the file being checked and the
+// window handles its messages at least every 50 ms meanwhile.
+TEST_F(SealedMedium, TheCheckOfASlowMediumKeepsTheWindowAlive) {
+    PackageImage p = with_catalogue();
+    p.add("\\WKORVELTD\\KORVELT.EXE", pattern(3 * 1024 * 1024, 1));
+    put_medium(p);
+    put_documents();
+    put_sample_set();
+    seal();
+
+    constexpr std::uint32_t per_read = 20;
+    test_support::SlowMedium slow(sys(), session().backend, "E:\\", per_read);
+    common::RunContext ctx(slow, session().app);
+    forms::Form window(session().app, "Tsetupfrm");
+    forms::Label status(window, "Label5");
+    status.set_status_line(true);
+    ctx.state.setup_source_dir = "E:\\";
+    extract_package(ctx, status);
+
+    EXPECT_EQ(ctx.state.run_ok, 1) << transcript().text();
+    EXPECT_EQ(get('D', "WKORVELTD/KORVELT.EXE"), pattern(3 * 1024 * 1024, 1));
+    // The 3 MB of the package alone are 48 pieces of 64 KiB.
+    EXPECT_GE(slow.slow_reads(), 48u);
+    EXPECT_LE(slow.longest_without_messages(), common::keep_alive_interval_ms + per_read);
+
+    std::vector<std::string> status_lines;
+    for (const auto& l : transcript().lines())
+        if (l.rfind("status ", 0) == 0) status_lines.push_back(l);
+    const std::string checking = "status Label5 \"Das Installationsmedium wird geprüft: ";
+    std::vector<std::string> expected;
+    for (const auto& name : package::medium_files()) expected.push_back(checking + base::cp1252_to_utf8(name) + "\"");
+    expected.push_back("status Label5 \"\\WKORVELTD\\TDB\\text.txt wird kopiert\"");
+    ASSERT_GE(status_lines.size(), expected.size());
+    status_lines.resize(expected.size());
+    EXPECT_EQ(status_lines, expected);
 }
 
 TEST_F(SealedMedium, OneFlippedByteInAnyCoveredFileIsRefusedBeforeAnythingIsWritten) {

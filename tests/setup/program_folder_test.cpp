@@ -68,6 +68,23 @@ TEST_F(ProgramFolder, SuccessPutsTheSharedStateIntoItsWorkingValues) {
     EXPECT_EQ(hook_calls_, 2);
 }
 
+// The customer's program folder, hidden, system or read-only: the run has
+// just written into it, so it is there.
+TEST_F(ProgramFolder, AFolderMarkedByTheCustomerIsFound) {
+    for (const std::uint32_t bits : {platform::attr::hidden, platform::attr::system,
+                                     platform::attr::hidden | platform::attr::system, platform::attr::read_only}) {
+        SCOPED_TRACE(bits);
+        TearDown();
+        SetUp();
+        sys().set_free_space('D', 20'000'000);
+        ASSERT_EQ(sys().set_attributes("D:\\WKORVELTD", bits), 0);
+        open_program_folder(run(), hook());
+        EXPECT_EQ(run().state.run_ok, 1);
+        EXPECT_EQ(run().catalogue.catalogue_ok, 1);
+        EXPECT_TRUE(transcript().lines().empty()) << transcript().text();
+    }
+}
+
 TEST_F(ProgramFolder, AMissingFolderOrCatalogueStopsWithAPlainMessageAndTouchesNothing) {
     struct Case {
         const char* what;
@@ -79,8 +96,6 @@ TEST_F(ProgramFolder, AMissingFolderOrCatalogueStopsWithAPlainMessageAndTouchesN
     const char* missing = "DATEIEN fehlen; führen Sie bitte den SETUP-Lauf nochmals durch.";
     const std::vector<Case> cases = {
         {"folder removed", [this] { std::filesystem::remove_all(drives_['D'] + "/WKORVELTD"); }, gone, 0},
-        {"folder hidden",
-         [this] { ASSERT_EQ(sys().set_attributes("D:\\WKORVELTD", platform::attr::hidden), 0); }, gone, 0},
         {"folder search fails", [this] { faults().fail(platform::fault::Op::find_files, "D:\\WKORVELTD", 21); },
          gone, 0},
         {"catalogue missing", [this] { std::filesystem::remove(drives_['D'] + "/WKORVELTD/TDB/text.txt"); },

@@ -94,6 +94,21 @@ TEST_F(Sim, DriveThatIsNotReadyHoldsNoInstallation) {
     }
 }
 
+// The start folder as the shell passes it, UTF-8: a customer's folder with
+// blanks, umlauts and ß is found and becomes the program's folder.
+TEST_F(Sim, StartFolderWithUmlautsIsTakenFromTheCommandLine) {
+    std::filesystem::create_directories(root_ + "/e/Benutzer/Müller/KORVELT Straße");
+    std::filesystem::create_directories(root_ + "/e/WKORVELTD");
+    const Run r = run("--start 'E:\\Benutzer\\MÜLLER\\KORVELT Straße'", "esc\n");
+    EXPECT_EQ(r.code, 0) << err();
+    EXPECT_THAT(r.out, StartsWith("show Tsetupfrm"));
+    EXPECT_THAT(r.out, HasSubstr("  edit Edit1 \"E\"\n"));
+    // Only folders that are there: the same folder with a blank too many is not.
+    const Run missing = run("--start 'E:\\Benutzer\\Müller\\KORVELT  Straße'", "esc\n");
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_THAT(err(), HasSubstr("Startordner E:\\Benutzer\\Müller\\KORVELT  Straße gibt es nicht"));
+}
+
 TEST_F(Sim, ScriptFaultsAreToldApartFromTheProgramsExit) {
     struct Case {
         std::string args, script;
@@ -105,6 +120,7 @@ TEST_F(Sim, ScriptFaultsAreToldApartFromTheProgramsExit) {
         {"", "click k_gibtsnicht\n", 3, "out", "abort Skriptfehler"},  // no such control
         {"", "hüpfen\n", 2, "err", "Zeile 1"},                      // no such action
         {"--start 'Q:\\'", "esc\n", 2, "err", "Startordner"},
+        {"--start 'E:\\日本'", "esc\n", 2, "err", "Codepage 1252"},  // no Windows ANSI name
         {"--work-area 800", "esc\n", 2, "err", "--work-area"},
         {"--bogus 1", "esc\n", 2, "err", "unbekannte Option"},
     };

@@ -133,15 +133,23 @@ TEST_F(CopyFile, CopyOntoItselfIsRefusedAndLosesNothing) {
     EXPECT_TRUE(sys_->open.empty());
 }
 
-TEST_F(CopyFile, PathsAreCutTo80Characters) {
-    // 80 characters name the file; whatever follows is cut off.
-    const std::string src_name(77, 's');
-    const std::string dst_name(77, 'd');
-    put(src_name, "content");
-    EXPECT_TRUE(common::copy_file(*sys_, state, base::String255("C:\\" + src_name + "-beyond"),
-                                  base::String255("C:\\" + dst_name + "-beyond")));
-    EXPECT_EQ(get(dst_name), "content");
-    EXPECT_FALSE(exists(dst_name + "-beyond"));
+// A medium may lie in a deep folder: both paths are taken whole, however
+// long, and a file whose name is the first 80 characters of them is neither
+// read nor written.
+TEST_F(CopyFile, WholePathsNameTheirFiles) {
+    for (const std::size_t length : {77u, 78u, 150u, 230u}) {
+        const std::string src_name = std::string(length, 's') + ".pdf";
+        const std::string dst_name = std::string(length, 'd') + ".pdf";
+        const std::string src_cut = ("C:\\" + src_name).substr(3, 77);
+        const std::string dst_cut = ("C:\\" + dst_name).substr(3, 77);
+        put(src_name, "whole " + std::to_string(length));
+        if (src_cut != src_name) put(src_cut, "cut");
+        EXPECT_TRUE(common::copy_file(*sys_, state, "C:\\" + src_name, "C:\\" + dst_name)) << length;
+        EXPECT_EQ(get(dst_name), "whole " + std::to_string(length));
+        if (dst_cut != dst_name) {
+            EXPECT_FALSE(exists(dst_cut)) << length;
+        }
+    }
 }
 
 TEST_F(CopyFile, AFailureAfterTheTargetWasCreatedLeavesNoPartialCopy) {

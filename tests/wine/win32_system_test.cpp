@@ -55,7 +55,6 @@ protected:
         RemoveDirectoryW(folder_.c_str());
     }
     std::string in(const std::string& name) const { return cp_folder_ + "\\" + name; }
-    base::ShortString<80> in80(const std::string& name) const { return base::ShortString<80>(in(name)); }
 
     platform::win32::Win32System sys_;
     std::wstring folder_;
@@ -157,7 +156,7 @@ TEST_F(Win32Files, CopyFileOnTheRealSystem) {
     sys_.close(f);
     common::RunState state;
 
-    ASSERT_TRUE(common::copy_file(sys_, state, in80("src.dat"), in80("dst.dat")));
+    ASSERT_TRUE(common::copy_file(sys_, state, in("src.dat"), in("dst.dat")));
     EXPECT_EQ(state.io_status, code::ok);
     ASSERT_EQ(sys_.open_file(in("dst.dat"), platform::OpenMode::read_only, 1, f), code::ok);
     std::string back(content.size() + 10, '\0');
@@ -166,11 +165,11 @@ TEST_F(Win32Files, CopyFileOnTheRealSystem) {
     back.resize(done);
     EXPECT_EQ(back, content);
 
-    EXPECT_FALSE(common::copy_file(sys_, state, in80("none.dat"), in80("dst2.dat")));
+    EXPECT_FALSE(common::copy_file(sys_, state, in("none.dat"), in("dst2.dat")));
     EXPECT_EQ(state.io_status, code::file_not_found);
     EXPECT_FALSE(sys_.file_exists(in("dst2.dat")));
     // Onto itself: refused before the file is emptied.
-    EXPECT_FALSE(common::copy_file(sys_, state, in80("src.dat"), in80("SRC.DAT")));
+    EXPECT_FALSE(common::copy_file(sys_, state, in("src.dat"), in("SRC.DAT")));
     EXPECT_EQ(state.io_status, code::sharing_violation);
     ASSERT_EQ(sys_.open_file(in("src.dat"), platform::OpenMode::read_only, 1, f), code::ok);
     std::uint64_t bytes = 0;

@@ -219,5 +219,67 @@ TEST_F(ContractTest, SearchReportsSizeAndLocalLastWriteTime) {
     EXPECT_LT(std::abs(age), 600.0) << t.year << "-" << t.month << "-" << t.day << " " << t.hour << ":" << t.minute;
 }
 
+
+// A medium may lie in a customer's folder: deep, with blanks, umlauts, ß and
+// the euro sign. Its names keep their code page 1252 spelling on the way in
+// and out, it serves as the current directory, and names below it are found
+// without regard to case.
+TEST_F(ContractTest, DeepFoldersWithCodePageNamesKeepTheirSpelling) {
+    const char* const parts[] = {"Für Müller", "Straße 12", "KORVELT-Medium Dezember 2026", "Übergabe äöü ß €",
+                                 "Ärger Öl", "Verwaltung", "Downloads"};
+    std::string folder = here();
+    for (int round = 0; round < 3; ++round)
+        for (const char* part : parts) {
+            if (folder.size() + 1 + std::string_view(part).size() > 200) break;
+            folder += "\\" + base::utf8_literal(part);
+            ASSERT_EQ(sys().create_directory(folder), code::ok) << base::cp1252_to_utf8(folder);
+        }
+    ASSERT_GT(folder.size(), 150u);
+
+    ASSERT_EQ(sys().set_current_directory(folder), code::ok);
+    std::string cwd;
+    ASSERT_EQ(sys().get_current_directory(cwd), code::ok);
+    EXPECT_EQ(cwd, folder);
+
+    const std::string guide = base::utf8_literal("Ratgeber für Vereinsbuchführung.pdf");
+    ASSERT_EQ(put(guide, "pdf"), code::ok);
+    EXPECT_EQ(get(folder + "\\" + guide), "pdf");
+    EXPECT_EQ(get(base::cp1252_upper(folder + "\\" + guide)), "pdf");
+    std::vector<DirEntry> found;
+    ASSERT_EQ(sys().find_files(folder + "\\*.PDF", 0, found), code::ok);
+    EXPECT_EQ(names(found), guide);
+
+    const std::size_t cut = folder.rfind('\\');
+    ASSERT_EQ(sys().find_files(folder.substr(0, cut) + "\\*", attr::directory, found), code::ok);
+    EXPECT_NE(names(found).find(folder.substr(cut + 1)), std::string::npos) << base::cp1252_to_utf8(names(found));
+}
+
+// A folder marked read-only, hidden or system, as a customer may leave one,
+// is there for the program: making it again fails and changes nothing, a
+// search that admits hidden and system entries finds it, and files are made,
+// written and read in it as in any folder.
+TEST_F(ContractTest, MarkedFoldersStayFoldersThatTakeFiles) {
+    for (const std::uint32_t bits : {attr::read_only, attr::hidden, attr::system, attr::hidden | attr::system}) {
+        SCOPED_TRACE(bits);
+        const std::string folder = "\\MARKED" + std::to_string(bits);
+        ASSERT_EQ(sys().create_directory(folder), code::ok);
+        if (!env().set_attributes(folder, bits)) GTEST_SKIP() << "no attributes";
+        EXPECT_NE(sys().create_directory(folder), code::ok);
+
+        std::vector<DirEntry> found;
+        ASSERT_EQ(sys().find_files(folder, attr::directory | attr::hidden | attr::system, found), code::ok);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_NE(found[0].attributes & attr::directory, 0u);
+        // Read-only on a folder is a mark only; a system need not report it.
+        const std::uint32_t shown = bits & (attr::hidden | attr::system);
+        EXPECT_EQ(found[0].attributes & shown, shown);
+
+        ASSERT_EQ(put(folder + "\\text.txt", "catalogue"), code::ok);
+        EXPECT_EQ(get(folder + "\\text.txt"), "catalogue");
+        ASSERT_EQ(sys().create_directory(folder + "\\SUB"), code::ok);
+        EXPECT_EQ(sys().delete_file(folder + "\\text.txt"), code::ok);
+    }
+}
+
 }  // namespace
 }  // namespace contract
