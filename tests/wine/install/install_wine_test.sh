@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The demo install as a test: scripts/demo --auto on its own virtual screen,
 # then the course of the run and the drives are judged.
-# Environment: KORVELT_SOURCE KORVELT_SETUP_EXE KORVELT_TOOL KORVELT_DEMO_DIR KORVELT_DEMO_SHOTS
+# Environment: KORVELT_SOURCE KORVELT_SETUP_EXE KORVELT_TOOL KORVELT_DEMO_DIR KORVELT_DEMO_SHOTS;
+# KORVELT_DEMO_SUBFOLDER (optional): the medium lies in this folder of drive E:
+# (a path below E:\ with / between its names) instead of E:\ itself.
 set -uo pipefail
 : "${KORVELT_SOURCE:?}" "${KORVELT_SETUP_EXE:?}" "${KORVELT_TOOL:?}" "${KORVELT_DEMO_DIR:?}" "${KORVELT_DEMO_SHOTS:?}"
 [ -x "$KORVELT_TOOL" ] || { echo "FAIL: the native korvelt-tool is missing: $KORVELT_TOOL (build the native preset first)" >&2; exit 1; }
@@ -9,6 +11,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 log="$KORVELT_DEMO_DIR/demo.log"
 mkdir -p "$KORVELT_DEMO_DIR"
+if [ -n "${KORVELT_DEMO_SUBFOLDER:-}" ]; then
+  # A drive E: of its own with nothing at its root: only the medium's own
+  # folder can have delivered what gets installed.
+  export KORVELT_DEMO_DRIVE_E="$KORVELT_DEMO_DIR/e"
+  export KORVELT_DEMO_MEDIUM="$KORVELT_DEMO_DRIVE_E/$KORVELT_DEMO_SUBFOLDER"
+  rm -rf "$KORVELT_DEMO_DRIVE_E"
+  mkdir -p "$KORVELT_DEMO_MEDIUM"
+fi
 # Never the caller's screen: the keys go to a virtual one.
 env -u DISPLAY "$KORVELT_SOURCE/scripts/demo" --auto --skip-build >"$log" 2>&1
 rc=$?
@@ -40,4 +50,10 @@ version=$(dd if="$d/SEM/STAMM.DAT" bs=1 skip=103 count=4 2>/dev/null)
 "$KORVELT_TOOL" data check "$d/SEM" >/dev/null || fail "korvelt-tool data check finds faults"
 n=$(ls "$KORVELT_DEMO_SHOTS"/*.png 2>/dev/null | wc -l)
 [ "$n" -ge 6 ] || fail "only $n screenshots"
-echo "ok wine_install_demo"
+if [ -n "${KORVELT_DEMO_SUBFOLDER:-}" ]; then
+  # Nothing was put beside the medium's folder, and its documents arrived.
+  [ -z "$(find "$KORVELT_DEMO_DRIVE_E" -maxdepth 1 -type f)" ] || fail "files at the root of E:"
+  cmp -s "$KORVELT_DEMO_MEDIUM/Struktur des Kontenrahmens.pdf" "$d/Struktur des Kontenrahmens.pdf" ||
+    fail "the documents of the medium's folder were not installed"
+fi
+echo "ok ${KORVELT_DEMO_SUBFOLDER:+deep folder }wine_install_demo"
