@@ -433,7 +433,10 @@ Win32Backend::Win32Backend() {
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpfnWndProc = form_proc;
     wc.lpszClassName = form_class;
-    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    // The program's own icon (resource 1) where it has one, for the title
+    // bar and the task bar; else Windows' plain one.
+    HICON own = LoadIconW(inst, MAKEINTRESOURCEW(1));
+    wc.hIcon = own ? own : LoadIconW(nullptr, IDI_APPLICATION);
     RegisterClassExW(&wc);
     wc.hIcon = nullptr;
     wc.lpfnWndProc = control_proc;

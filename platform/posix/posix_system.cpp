@@ -179,8 +179,21 @@ PosixSystem::~PosixSystem() {
 
 // --- controls ------------------------------------------------------------
 
-void PosixSystem::set_free_space(char drive, std::uint64_t bytes) { free_override_[winpath::drive_letter(drive)] = bytes; }
-void PosixSystem::clear_free_space(char drive) { free_override_.erase(winpath::drive_letter(drive)); }
+void PosixSystem::set_free_space(char drive, std::uint64_t bytes) { budget_[winpath::drive_letter(drive)] = bytes; }
+void PosixSystem::clear_free_space(char drive) { budget_.erase(winpath::drive_letter(drive)); }
+
+void PosixSystem::give_back(char drive, std::uint64_t bytes) {
+    if (auto it = budget_.find(drive); it != budget_.end()) it->second += bytes;
+}
+
+void PosixSystem::take(char drive, std::uint64_t bytes) {
+    if (auto it = budget_.find(drive); it != budget_.end()) it->second -= std::min(it->second, bytes);
+}
+
+bool PosixSystem::has_room(char drive, std::uint64_t bytes) const {
+    auto it = budget_.find(drive);
+    return it == budget_.end() || it->second >= bytes;
+}
 
 void PosixSystem::set_not_ready(char drive, bool not_ready) {
     if (not_ready)
@@ -391,6 +404,8 @@ Result PosixSystem::delete_file(const std::string& path) {
     if (Result rc = sharing(r.st, true)) return rc;
     if (::unlink(r.host.c_str()) != 0) return from_errno(errno);
     attribute_registry_.erase(r.host);
+    // Another name of the same host file keeps its bytes in use.
+    if (r.st.st_nlink <= 1) give_back(r.abs.drive, static_cast<std::uint64_t>(r.st.st_size));
     return code::ok;
 }
 
@@ -413,7 +428,19 @@ Result PosixSystem::rename_file(const std::string& from, const std::string& to) 
             return code::access_denied;
         }
     }
+    // A file that changes drives leaves its bytes behind on one and needs
+    // them on the other; a replaced target gives its own back.
+    const std::uint64_t moved = src.is_dir ? 0 : static_cast<std::uint64_t>(src.st.st_size);
+    const std::uint64_t replaced =
+        dst.exists && dst.host != src.host && !dst.is_dir && dst.st.st_nlink <= 1 ? static_cast<std::uint64_t>(dst.st.st_size) : 0;
+    const bool other_drive = src.abs.drive != dst.abs.drive;
+    if (other_drive && !has_room(dst.abs.drive, moved > replaced ? moved - replaced : 0)) return code::disk_full;
     if (::rename(src.host.c_str(), target.c_str()) != 0) return from_errno(errno);
+    give_back(dst.abs.drive, replaced);
+    if (other_drive) {
+        give_back(src.abs.drive, moved);
+        take(dst.abs.drive, moved);
+    }
     if (auto it = attribute_registry_.find(src.host); it != attribute_registry_.end()) {
         std::uint32_t bits = it->second;
         attribute_registry_.erase(it);
@@ -427,7 +454,7 @@ Result PosixSystem::free_space(char drive, std::uint64_t& bytes) {
     char d = drive == 0 ? winpath::drive_letter(cwd_.empty() ? 0 : cwd_[0]) : winpath::drive_letter(drive);
     std::string root;
     if (Result rc = drive_root(d, root)) return rc;
-    if (auto it = free_override_.find(d); it != free_override_.end()) {
+    if (auto it = budget_.find(d); it != budget_.end()) {
         bytes = it->second;
         return code::ok;
     }
@@ -496,7 +523,10 @@ Result PosixSystem::create_file(const std::string& path, std::uint32_t record_si
     // Checked before the truncation: a refused creation leaves the file as it was.
     if (r.exists)
         if (Result rc = sharing(r.st, true)) return rc;
-    return open_resolved(r, O_RDWR | O_CREAT | O_TRUNC, OpenMode::read_write, record_size, out);
+    const Result rc = open_resolved(r, O_RDWR | O_CREAT | O_TRUNC, OpenMode::read_write, record_size, out);
+    // The truncation frees what the old contents held.
+    if (rc == code::ok && r.exists && r.st.st_size > 0) give_back(r.abs.drive, static_cast<std::uint64_t>(r.st.st_size));
+    return rc;
 }
 
 Result PosixSystem::seek(FileHandle f, std::int64_t record) {
@@ -537,28 +567,39 @@ Result PosixSystem::write(FileHandle f, const void* buffer, std::uint32_t count,
     if (not_ready_.count(of->drive)) return code::not_ready;
     if (of->mode != OpenMode::read_write) return code::access_denied;
     const std::uint64_t want = static_cast<std::uint64_t>(count) * of->record_size;
+    struct stat st {};
+    if (::fstat(of->fd, &st) != 0) return from_errno(errno);
+    const std::uint64_t size_before = static_cast<std::uint64_t>(st.st_size);
     std::uint64_t allowed = want;
-    if (auto it = free_override_.find(of->drive); it != free_override_.end()) {
-        struct stat st {};
-        if (::fstat(of->fd, &st) != 0) return from_errno(errno);
-        std::uint64_t limit = static_cast<std::uint64_t>(st.st_size) + it->second;  // largest size the file may reach
+    auto budget = budget_.find(of->drive);
+    if (budget != budget_.end()) {
+        // Rewriting bytes the file has costs nothing; growing it (a gap
+        // before the position included) costs what it grows.
+        const std::uint64_t limit = size_before + budget->second;  // largest size the file may reach
         allowed = limit > of->pos ? std::min(want, limit - of->pos) : 0;
     }
     const auto* p = static_cast<const char*>(buffer);
     std::uint64_t put = 0;
+    bool full = allowed < want;
     while (put < allowed) {
         ssize_t n = ::pwrite(of->fd, p + put, std::min<std::uint64_t>(allowed - put, 1u << 30),
                              static_cast<off_t>(of->pos + put));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != ENOSPC && errno != EDQUOT) return from_errno(errno);
-        if (n <= 0) break;
+        if (n <= 0) {
+            full = true;  // the host's own disk is full
+            break;
+        }
         put += static_cast<std::uint64_t>(n);
     }
+    if (budget != budget_.end() && of->pos + put > size_before) take(of->drive, of->pos + put - size_before);
     // Bytes of a torn last record stay in the file, as a full disk leaves them,
     // but the position stays at the last whole record.
     done = static_cast<std::uint32_t>(put / of->record_size);
     of->pos += static_cast<std::uint64_t>(done) * of->record_size;
-    return done == count ? code::ok : code::short_write;
+    if (done == count) return code::ok;
+    // Windows answers a write that found the disk full with 112.
+    return full ? code::disk_full : code::short_write;
 }
 
 Result PosixSystem::file_size(FileHandle f, std::int64_t& records) {

@@ -9,9 +9,15 @@
 //   read-only is "no write permission bit" for a file, so it holds for root
 //   too, and kept with hidden and system for a folder (Windows still makes
 //   files in a read-only folder);
-// - set_free_space() fixes the figure free_space() answers for a drive and
-//   caps how far one write may grow a file there (the rest of a write that
-//   does not fit is refused: short write 101);
+// - set_free_space() gives a drive a budget of free bytes, as a disk of
+//   that much room: free_space() answers it, it shrinks as files on the
+//   drive grow (a write past the end, a gap before it included) and grows
+//   as they shrink (a truncating creation) or go (a deletion, a rename to
+//   another drive). A write that does not fit writes what fits, as a full
+//   disk cuts it, and answers 112 with the whole records written. Bytes
+//   count one for one (no clusters); folders cost nothing; the budget is
+//   this object's, so changes made beside it (the host, another process)
+//   do not move it;
 // - set_not_ready() makes every operation on a drive, open files included,
 //   answer 21;
 // - named mutexes are lock files with flock(), real across processes.
@@ -134,12 +140,16 @@ private:
     // an access that writes (or deletes), or, for `writing` false, reads.
     Result sharing(const struct stat& st, bool writing) const;
     Result open_resolved(const Resolved& r, int flags, OpenMode mode, std::uint32_t record_size, FileHandle& out);
+    // The budget of a drive that has one: bytes given back, bytes taken, room for more.
+    void give_back(char drive, std::uint64_t bytes);
+    void take(char drive, std::uint64_t bytes);
+    bool has_room(char drive, std::uint64_t bytes) const;
 
     std::map<char, std::string> drives_;
     std::string cwd_;
     bool throw_on_exit_;
     std::string mutex_folder_;
-    std::map<char, std::uint64_t> free_override_;
+    std::map<char, std::uint64_t> budget_;  // drives with a set free space
     std::set<char> not_ready_;
     std::map<std::string, std::uint32_t> attribute_registry_;  // when the host has no extended attributes
     std::map<std::uint32_t, OpenFile> files_;

@@ -5,10 +5,14 @@
 #include "forms/forms.h"
 #include "forms/win32/win32_backend.h"
 #include "platform/win32/win32_system.h"
+#include "setup/app/start_folder.h"
 #include "setup/setup_state.h"
 #include "setup/setupunit.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // Started elevated from a share's letter, the process may not be in its
+    // medium's folder: see start_folder.h.
+    setup::app::enter_medium_folder();
     platform::win32::Win32System system;
     forms::win32::Win32Backend backend;
     forms::Application app(backend);

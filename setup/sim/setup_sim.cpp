@@ -27,7 +27,11 @@ int usage(const std::string& why) {
     std::fputs(
         "Aufruf: korvelt-setup-sim [--drive X=ORDNER]... [--start X:\\PFAD] [--free X=BYTES]...\n"
         "                          [--not-ready X]... [--running NAME]... [--work-area BxH]\n"
-        "                          [--script DATEI]\n",
+        "                          [--script DATEI]\n"
+        "  --free X=BYTES  Laufwerk X: hat BYTES Bytes frei, wie eine Platte mit so viel Platz:\n"
+        "                  die Zahl sinkt, wenn Dateien dort wachsen, und steigt, wenn sie\n"
+        "                  schrumpfen oder gelöscht werden; ein Schreiben, das nicht mehr passt,\n"
+        "                  bricht ab wie auf einer vollen Platte (Code 112).\n",
         stderr);
     return exit_usage;
 }

@@ -295,8 +295,12 @@ TEST_F(BackupSetTest, WriteFailureKeepsTheFilesRebuiltSoFar) {
     fs::create_directories(backups());
     ASSERT_TRUE(backup::make_backup_set(sys(), "C:\\WKORVELTD\\SEM", "C:\\WSICH-KORVELTD", 1).ok());
     fs::create_directories(target_sem());
-    // One write may grow a file by 6000 bytes: every record up to SEMDAT.DAT's 14458 fits.
-    drive.sys().set_free_space('C', 6000);
+    // Room for the six files before SEMDAT.DAT and 6000 bytes more: its
+    // first record of 14458 bytes finds the drive full.
+    std::uint64_t room = 6000;
+    for (std::size_t i = 0; i < 6; ++i)
+        room += backup_test::expected_after_restore(originals[i], backup::complete_set[i]).size();
+    drive.sys().set_free_space('C', room);
     backup::SetReader reader(sys());
     ASSERT_TRUE(reader.open(backup::set_paths("C:\\WSICH-KORVELTD", 1)).ok());
     Recorder rec;

@@ -124,14 +124,14 @@ TEST_F(Posix, AReadOnlyFolderIsAMarkOnly) {
     EXPECT_EQ(bits, attr::directory);
 }
 
-TEST_F(Posix, FreeSpaceOverrideCapsGrowthButNotRewrites) {
+TEST_F(Posix, FreeSpaceBudgetTakesGrowthButNotRewrites) {
     ASSERT_EQ(put(sys(), "\\f.dat", "0123456789"), code::ok);
     sys().set_free_space('c', 0);
     FileHandle f;
     ASSERT_EQ(sys().open_file("\\f.dat", OpenMode::read_write, 5, f), code::ok);
     std::uint32_t done = 0;
     EXPECT_EQ(sys().write(f, "abcdeABCDE", 2, done), code::ok);  // within the file: no new space needed
-    EXPECT_EQ(sys().write(f, "xxxxx", 1, done), code::short_write);
+    EXPECT_EQ(sys().write(f, "xxxxx", 1, done), code::disk_full);
     EXPECT_EQ(done, 0u);
     sys().close(f);
     EXPECT_EQ(host_read(c_ + "/f.dat"), "abcdeABCDE");
@@ -140,6 +140,43 @@ TEST_F(Posix, FreeSpaceOverrideCapsGrowthButNotRewrites) {
     std::uint64_t bytes = 0;
     ASSERT_EQ(sys().free_space('C', bytes), code::ok);
     EXPECT_GT(bytes, 0u);
+}
+
+// The simulated drives may share a host file system, so a file can change
+// drives by a rename: its bytes leave one budget and enter the other, and
+// a drive without room for it refuses the move as a full disk.
+TEST_F(Posix, ARenameToAnotherDriveMovesTheFileBetweenBudgets) {
+    ASSERT_EQ(put(sys(), "C:\\big.dat", std::string(300, 'b')), code::ok);
+    sys().set_free_space('C', 1000);
+    sys().set_free_space('D', 299);
+    EXPECT_EQ(sys().rename_file("C:\\big.dat", "D:\\big.dat"), code::disk_full);
+    EXPECT_TRUE(sys().file_exists("C:\\big.dat"));
+    EXPECT_FALSE(sys().file_exists("D:\\big.dat"));
+
+    ASSERT_EQ(put(sys(), "D:\\old.dat", std::string(10, 'o')), code::ok);  // 289 left on D
+    sys().set_free_space('D', 290);
+    // Replacing a file of 10 bytes needs 290 more.
+    ASSERT_EQ(sys().rename_file("C:\\big.dat", "D:\\OLD.DAT"), code::ok);
+    std::uint64_t c = 0, d = 0;
+    ASSERT_EQ(sys().free_space('C', c), code::ok);
+    ASSERT_EQ(sys().free_space('D', d), code::ok);
+    EXPECT_EQ(c, 1300u);
+    EXPECT_EQ(d, 0u);
+    EXPECT_EQ(host_read(d_ + "/old.dat"), std::string(300, 'b'));
+}
+
+// Another name of the same host file keeps the bytes in use.
+TEST_F(Posix, DeletingOneOfTwoHostLinksFreesNothing) {
+    ASSERT_EQ(put(sys(), "\\a.dat", std::string(50, 'a')), code::ok);
+    ASSERT_EQ(::link((c_ + "/a.dat").c_str(), (c_ + "/b.dat").c_str()), 0);
+    sys().set_free_space('C', 100);
+    ASSERT_EQ(sys().delete_file("\\a.dat"), code::ok);
+    std::uint64_t bytes = 0;
+    ASSERT_EQ(sys().free_space('C', bytes), code::ok);
+    EXPECT_EQ(bytes, 100u);
+    ASSERT_EQ(sys().delete_file("\\b.dat"), code::ok);
+    ASSERT_EQ(sys().free_space('C', bytes), code::ok);
+    EXPECT_EQ(bytes, 150u);
 }
 
 TEST_F(Posix, NotReadyReachesOpenFilesAndMissingMedia) {

@@ -213,11 +213,13 @@ TEST_F(Install, DriveThatIsNotReadyIsRefusedLikeABadLetter) {
 
 // The space test of the install run (1,000,000-byte units, at least 20) and
 // the program folder check's own (at least 20,000,000 bytes after entry 1)
-// meet at the same limit: the simulated drive reports the same figure to both.
+// meet at the same limit. The simulated drive is a disk of the given room:
+// entry 1, the text catalogue, takes its size from it before the second test.
 TEST_F(Install, FreeSpaceLimit) {
     make_medium({.sample_set = false});
     make_installation("v352", "3.52");
     const std::string script = "type Edit1 \"d\"\nclick k_ok\nenter\nenter\n";
+    const std::uint64_t catalogue = fs::file_size(KORVELT_CATALOGUE);
 
     // 19,999,999: refused before anything is created or written.
     Run r = run(script, "--free D=19999999");
@@ -225,13 +227,93 @@ TEST_F(Install, FreeSpaceLimit) {
     EXPECT_TRUE(in_order(r.out, {space_message, cancelled, end_screen, "exit 0\n"})) << err();
     EXPECT_FALSE(exists("d/WKORVELTD/TDB"));
 
-    // 20,000,000: both tests pass and the installation completes.
+    // 20,000,000: the first test passes; once text.txt is written the drive
+    // has less than 20,000,000 left, and the second one stops the run.
     r = run(script, "--free D=20000000");
+    EXPECT_EQ(r.code, 0) << err();
+    EXPECT_THAT(r.out, Not(HasSubstr(space_message)));
+    EXPECT_TRUE(in_order(r.out, {"status Label5 \"\\WKORVELTD\\TDB\\text.txt wird kopiert\"", "(9601)", end_screen}))
+        << r.out;
+    EXPECT_THAT(r.out, Not(HasSubstr("(32)")));
+    EXPECT_FALSE(exists("d/WKORVELTD/KORVELT.EXE"));
+
+    // 20,000,000 and the catalogue's size: both tests pass and the installation completes.
+    r = run(script, "--free D=" + std::to_string(20'000'000 + catalogue));
     EXPECT_EQ(r.code, 0) << err();
     EXPECT_THAT(r.out, Not(HasSubstr(space_message)));
     EXPECT_THAT(r.out, Not(HasSubstr("(9601)")));
     EXPECT_TRUE(in_order(r.out, {"status Label5 \"Alle Programmdateien erfolgreich kopiert\"", "(32)", end_screen}));
     EXPECT_TRUE(exists("d/WKORVELTD/KORVELT.EXE"));
+}
+
+// A set of 20,000 participants (about 30 MB of data files, already of the
+// current version) for the backup folder of C:, made once by korvelt-tool.
+const std::string& big_set_folder() {
+    struct BigSet {
+        std::string dir;
+        BigSet() {
+            char tmpl[] = "/tmp/korvelt-install-bigset-XXXXXX";
+            if (!::mkdtemp(tmpl)) return;
+            dir = tmpl;
+            const std::string tool = KORVELT_TOOL;
+            test_support::run_process(tool + " sample " + dir + "/v352 --participants 20000 --version 3.52 >/dev/null");
+            test_support::run_process(tool + " backup make " + dir + "/v352 " + dir + "/set --number 0 >/dev/null");
+        }
+        ~BigSet() {
+            std::error_code ec;
+            if (!dir.empty()) fs::remove_all(dir, ec);
+        }
+    };
+    static const BigSet set;
+    return set.dir;
+}
+
+// A drive that fills up during the restore: the restore stops with 9409,
+// leaves no master file, and the run ends cancelled. The same drive with
+// room enough installs cleanly, its figure shrinking as the data arrives.
+TEST_F(Install, RestoreOntoADriveThatFillsUpStops) {
+    const std::string set = big_set_folder();
+    ASSERT_TRUE(fs::exists(set + "/set/SEM00000.001"));
+    std::uint64_t data_bytes = 0;
+    for (const auto& e : fs::directory_iterator(set + "/v352")) data_bytes += e.file_size();
+    ASSERT_GT(data_bytes, 20'100'000u);  // the set cannot fit the small drive
+    make_medium({.sample_set = false});
+    fs::create_directories(root_ + "/c/WSICH-KORVELTD");
+    for (const char* ext : {".W01", ".001"})
+        fs::copy_file(set + "/set/SEM00000" + ext, root_ + "/c/WSICH-KORVELTD/SEM00000" + ext);
+
+    struct Case {
+        const char* what;
+        std::uint64_t free;
+        bool fits;
+    };
+    const Case cases[] = {{"20,100,000 bytes free", 20'100'000, false}, {"room enough", 150'000'000, true}};
+    for (const Case& c : cases) {
+        fs::remove_all(root_ + "/d/WKORVELTD");
+        const Run r = run("type Edit1 \"d\"\nclick k_ok\nenter\nenter\nenter\nenter\n",
+                          "--free D=" + std::to_string(c.free));
+        EXPECT_EQ(r.code, 0) << c.what << err();
+        EXPECT_TRUE(in_order(r.out, {"status Label5 \"Alle Programmdateien erfolgreich kopiert\"", "show Tdatensicherfrm"}))
+            << c.what << r.out;
+        if (c.fits) {
+            EXPECT_TRUE(in_order(r.out, {"(9415)", "(32)", end_screen, "exit 0\n"})) << c.what << r.out;
+            EXPECT_THAT(r.out, Not(HasSubstr(cancelled))) << c.what;
+            EXPECT_EQ(master_version(), "3.52") << c.what;
+            const std::string check = check_data();
+            EXPECT_THAT(check, Not(HasSubstr("FEHLER"))) << check;
+        } else {
+            EXPECT_TRUE(in_order(r.out, {"(9409)", cancelled, end_screen, "exit 0\n"})) << c.what << r.out;
+            EXPECT_THAT(r.out, Not(HasSubstr("(9415)"))) << c.what;
+            EXPECT_THAT(r.out, Not(HasSubstr("Tumsetzroutfrm"))) << c.what;
+            bool master = false;
+            for (const auto& e : fs::directory_iterator(root_ + "/d/WKORVELTD/SEM")) {
+                std::string n = e.path().filename().string();
+                for (auto& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                master = master || n == "STAMM.DAT";
+            }
+            EXPECT_FALSE(master) << c.what << ": a half restore leaves no master file";
+        }
+    }
 }
 
 TEST_F(Install, OnlyTheFirstCharacterCounts) {

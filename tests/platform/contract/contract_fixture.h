@@ -41,8 +41,9 @@ struct ContractEnv {
     virtual char other_drive() const = 0;
     virtual char missing_drive() const = 0;
 
-    // From now on free_space() of `drive` answers exactly `bytes`, and a
-    // write that would grow a file there by more than that is cut short.
+    // From now on `drive` has `bytes` of room: free_space() answers that
+    // figure less what the drive's files grow by from here (plus what they
+    // shrink by), and a write that does not fit is cut short with 112.
     virtual bool set_free_space(char drive, std::uint64_t bytes) = 0;
     // Every operation on `drive` answers 21 until it is set back.
     virtual bool set_not_ready(char drive, bool not_ready) = 0;

@@ -313,13 +313,13 @@ TEST_F(RecordFiles, ReadOnlyOpensReadSideBySide) {
     EXPECT_EQ(sys().close(b), code::ok);
 }
 
-TEST_F(RecordFiles, WriteBeyondTheFreeSpaceAnswers101WithTheWholeRecordsWritten) {
+TEST_F(RecordFiles, WriteBeyondTheFreeSpaceAnswers112WithTheWholeRecordsWritten) {
     FileHandle f;
     ASSERT_EQ(sys().create_file("\\full.dat", k_rec, f), code::ok);
     if (!env().set_free_space(env().main_drive(), 2 * k_rec + 2)) GTEST_SKIP() << "cannot fill a drive";
     const std::string four = records(4);
     std::uint32_t done = 99;
-    EXPECT_EQ(sys().write(f, four.data(), 4, done), code::short_write);
+    EXPECT_EQ(sys().write(f, four.data(), 4, done), code::disk_full);
     EXPECT_EQ(done, 2u);
     sys().close(f);
     EXPECT_EQ(get("\\full.dat").substr(0, 2 * k_rec), records(2));
