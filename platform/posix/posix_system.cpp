@@ -567,12 +567,13 @@ Result PosixSystem::write(FileHandle f, const void* buffer, std::uint32_t count,
     if (not_ready_.count(of->drive)) return code::not_ready;
     if (of->mode != OpenMode::read_write) return code::access_denied;
     const std::uint64_t want = static_cast<std::uint64_t>(count) * of->record_size;
-    struct stat st {};
-    if (::fstat(of->fd, &st) != 0) return from_errno(errno);
-    const std::uint64_t size_before = static_cast<std::uint64_t>(st.st_size);
     std::uint64_t allowed = want;
+    std::uint64_t size_before = 0;
     auto budget = budget_.find(of->drive);
     if (budget != budget_.end()) {
+        struct stat st {};
+        if (::fstat(of->fd, &st) != 0) return from_errno(errno);
+        size_before = static_cast<std::uint64_t>(st.st_size);
         // Rewriting bytes the file has costs nothing; growing it (a gap
         // before the position included) costs what it grows.
         const std::uint64_t limit = size_before + budget->second;  // largest size the file may reach

@@ -31,11 +31,43 @@ std::wstring module_folder(const std::wstring& module_path) {
 }
 
 std::wstring medium_folder(const std::wstring& current, const std::wstring& module_path,
-                           const std::function<bool(const std::wstring&)>& has_package) {
+                           const std::function<bool(const std::wstring&)>& has_package,
+                           const std::function<std::wstring(wchar_t)>& share_of) {
     if (has_package(current)) return current;
     const std::wstring own = module_folder(module_path);
-    if (!own.empty() && has_package(own)) return own;
+    if (own.empty()) return current;
+    if (has_package(own)) return own;
+    if (own.size() >= 2 && own[1] == L':') {
+        std::wstring share = share_of(own[0]);
+        while (!share.empty() && share.back() == L'\\') share.pop_back();
+        if (!share.empty()) {
+            const std::wstring rest = own.size() > 3 ? own.substr(2) : std::wstring();  // "\folder" or nothing
+            const std::wstring there = rest.empty() ? share + L'\\' : share + rest;
+            if (has_package(there)) return there;
+        }
+    }
     return current;
+}
+
+std::wstring persistent_share_of(wchar_t letter) {
+    const wchar_t key[] = {L'N', L'e', L't', L'w', L'o', L'r', L'k', L'\\', letter, 0};
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return {};
+    std::vector<wchar_t> buf(1024, 0);
+    DWORD size = static_cast<DWORD>((buf.size() - 1) * sizeof(wchar_t));
+    DWORD type = 0;
+    const LONG r = RegQueryValueExW(k, L"RemotePath", nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size);
+    RegCloseKey(k);
+    if (r != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
+    std::wstring value(buf.data(), size / sizeof(wchar_t));
+    while (!value.empty() && value.back() == 0) value.pop_back();
+    return value;
+}
+
+bool holds_package(const std::wstring& folder) {
+    if (folder.empty()) return false;
+    const DWORD a = GetFileAttributesW((with_backslash(folder) + package_catalogue).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool enter_medium_folder() {
@@ -44,11 +76,7 @@ bool enter_medium_folder() {
     const std::wstring current = n > 0 && n < buf.size() ? std::wstring(buf.data(), n) : std::wstring();
     n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
     const std::wstring module = n > 0 && n < buf.size() ? std::wstring(buf.data(), n) : std::wstring();
-    const std::wstring folder = medium_folder(current, module, [](const std::wstring& f) {
-        if (f.empty()) return false;
-        const DWORD a = GetFileAttributesW((with_backslash(f) + package_catalogue).c_str());
-        return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-    });
+    const std::wstring folder = medium_folder(current, module, holds_package, persistent_share_of);
     if (folder == current) return false;
     return SetCurrentDirectoryW(folder.c_str()) != 0;
 }

@@ -12,7 +12,11 @@
 // first window: when the current directory holds no package but the
 // program's own folder does, the program's folder becomes the current
 // directory, in the form Windows gave it (a share's path stays a share's
-// path). Otherwise nothing changes.
+// path). Should Windows name the program by a letter this session cannot
+// see, the letter's share is taken from the user's record of persistent
+// connections (HKEY_CURRENT_USER\Network\<letter>, value RemotePath; the
+// elevated process of an administrator in approval mode has the same user
+// hive). Otherwise nothing changes.
 #pragma once
 
 #include <functional>
@@ -26,9 +30,19 @@ namespace setup::app {
 std::wstring module_folder(const std::wstring& module_path);
 
 // The folder to read the medium from: `current` when `has_package(current)`,
-// else the folder of `module_path` when it has the package, else `current`.
+// else the folder of `module_path` when it has the package, else that
+// folder with its drive letter replaced by `share_of(letter)` (when that
+// answers a path) when it has the package, else `current`.
 std::wstring medium_folder(const std::wstring& current, const std::wstring& module_path,
-                           const std::function<bool(const std::wstring&)>& has_package);
+                           const std::function<bool(const std::wstring&)>& has_package,
+                           const std::function<std::wstring(wchar_t)>& share_of);
+
+// The share a drive letter is persistently mapped to for this user, from
+// HKEY_CURRENT_USER\Network\<letter>\RemotePath; empty when none.
+std::wstring persistent_share_of(wchar_t letter);
+
+// The folder holds a package catalogue (d_vaskD.000).
+bool holds_package(const std::wstring& folder);
 
 // Applies the rule to the running process; true when it changed the
 // current directory.

@@ -2,6 +2,9 @@
 // figure follows the files on the drive, and a write that does not fit is
 // cut short as a full disk cuts it. Only a backend that can be given a
 // figure runs these (the real calls cannot be told one: they skip).
+// Windows fails a write that finds the disk full with 112; Wine over a full
+// host disk reports the bytes that fitted as a short write (101). The
+// program stops on either, with the whole records written counted.
 #include <functional>
 
 #include "tests/platform/contract/contract_fixture.h"

@@ -1,7 +1,7 @@
 // How SETUP.EXE finds its medium when Windows starts it in another folder
 // (elevated from a network share's letter): the rule on paths as Windows
-// answers them, and the real start of a program from a medium folder on a
-// drive with another current directory.
+// answers them, the user's record of persistent connections, and the real
+// start of a program from a medium folder with another current directory.
 #include "setup/app/start_folder.h"
 
 #include <windows.h>
@@ -36,24 +36,75 @@ TEST(MediumFolder, TheFolderOfAModulePathAsWindowsAnswersIt) {
     for (const Case& c : cases) EXPECT_EQ(setup::app::module_folder(c.module), c.folder) << narrow(c.module);
 }
 
-TEST(MediumFolder, TheCurrentDirectoryWinsWhenItHoldsTheMedium) {
-    const std::wstring module = L"\\\\server\\share\\Medium\\SETUP.EXE";
+// Z: is mapped for the user to \\server\share, as the user's record of
+// persistent connections says; the elevated session does not see Z:.
+TEST(MediumFolder, TheCurrentDirectoryWinsThenTheProgramsFolderThenItsShare) {
+    const std::wstring unc = L"\\\\server\\share\\Medium\\SETUP.EXE";
+    const std::wstring lettered = L"Z:\\Medium\\SETUP.EXE";
+    const std::wstring system = L"C:\\windows\\system32";
     struct Case {
         const char* what;
+        std::wstring module;
         std::set<std::wstring> media;
         std::wstring current, expected;
     };
     const Case cases[] = {
-        {"started in its medium", {L"E:\\"}, L"E:\\", L"E:\\"},
-        {"the medium is elsewhere than the program", {L"E:\\", L"\\\\server\\share\\Medium"}, L"E:\\", L"E:\\"},
-        {"elevated: put into the system folder", {L"\\\\server\\share\\Medium"}, L"C:\\windows\\system32",
+        {"started in its medium", unc, {L"E:\\"}, L"E:\\", L"E:\\"},
+        {"the medium is elsewhere than the program", unc, {L"E:\\", L"\\\\server\\share\\Medium"}, L"E:\\",
+         L"E:\\"},
+        {"elevated by the share's path: put into the system folder", unc, {L"\\\\server\\share\\Medium"}, system,
          L"\\\\server\\share\\Medium"},
-        {"no medium anywhere: left alone", {}, L"C:\\windows\\system32", L"C:\\windows\\system32"},
+        {"a letter that is seen", lettered, {L"Z:\\Medium", L"\\\\server\\share\\Medium"}, system, L"Z:\\Medium"},
+        {"a letter that is not seen: its share", lettered, {L"\\\\server\\share\\Medium"}, system,
+         L"\\\\server\\share\\Medium"},
+        {"the root of such a letter", L"Z:\\SETUP.EXE", {L"\\\\server\\share\\"}, system, L"\\\\server\\share\\"},
+        {"a letter without a recorded share", L"Y:\\Medium\\SETUP.EXE", {L"\\\\server\\share\\Medium"}, system,
+         system},
+        {"no medium anywhere: left alone", unc, {}, system, system},
     };
+    const auto share_of = [](wchar_t letter) { return letter == L'Z' ? std::wstring(L"\\\\server\\share\\") : std::wstring(); };
     for (const Case& c : cases) {
         const auto has = [&](const std::wstring& f) { return c.media.count(f) > 0; };
-        EXPECT_EQ(setup::app::medium_folder(c.current, module, has), c.expected) << c.what;
+        EXPECT_EQ(setup::app::medium_folder(c.current, c.module, has, share_of), c.expected) << c.what;
     }
+}
+
+// The user's record of a persistent connection, read from the real
+// registry: the medium of a letter the process cannot see is found there.
+TEST(MediumFolder, APersistentConnectionNamesTheShareOfAnUnseenLetter) {
+    wine_support::clear_folder(L"M:\\");
+    ASSERT_TRUE(CreateDirectoryW(L"M:\\netz", nullptr));
+    ASSERT_TRUE(CreateDirectoryW(L"M:\\netz\\Medium", nullptr));
+    HANDLE h = CreateFileW(L"M:\\netz\\Medium\\d_vaskD.000", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+
+    // A letter no drive uses, recorded as mapped to M:\netz.
+    wchar_t letter = 0;
+    for (wchar_t d = L'R'; d <= L'Y' && !letter; ++d) {
+        const wchar_t root[] = {d, L':', L'\\', 0};
+        if (GetFileAttributesW(root) == INVALID_FILE_ATTRIBUTES) letter = d;
+    }
+    ASSERT_NE(letter, 0);
+    const std::wstring key = std::wstring(L"Network\\") + letter;
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring remote = L"M:\\netz";
+    RegSetValueExW(k, L"RemotePath", 0, REG_SZ, reinterpret_cast<const BYTE*>(remote.c_str()),
+                   static_cast<DWORD>((remote.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(k);
+
+    EXPECT_EQ(setup::app::persistent_share_of(letter), remote);
+    const std::wstring module = std::wstring(1, letter) + L":\\Medium\\SETUP.EXE";
+    EXPECT_EQ(setup::app::medium_folder(L"C:\\windows", module, setup::app::holds_package,
+                                        setup::app::persistent_share_of),
+              L"M:\\netz\\Medium");
+    EXPECT_EQ(setup::app::persistent_share_of(L'Q' == letter ? L'P' : L'Q'), L"");
+
+    RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+    EXPECT_EQ(setup::app::persistent_share_of(letter), L"");
+    wine_support::clear_folder(L"M:\\");
 }
 
 // The probe is started from a medium folder on M: (blanks, umlauts) with
