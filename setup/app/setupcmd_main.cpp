@@ -3,6 +3,9 @@
 // with the headless screen; see setup/unattended/unattended.h.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -63,6 +66,8 @@ std::string default_log() {
 int main(int argc, char** argv) {
     // The transcript is UTF-8.
     SetConsoleOutputCP(CP_UTF8);
+    // Line ends as in the log file: the transcript is compared line by line.
+    _setmode(_fileno(stdout), _O_BINARY);
     std::vector<std::string> args(argv + 1, argv + argc);
     setup::unattended::Environment env;
     env.windows_version = windows_version();
