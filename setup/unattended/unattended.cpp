@@ -493,7 +493,10 @@ int run(platform::System& system, const std::vector<std::string>& args, const En
             program_code = e.code;
         } catch (const forms::headless::ScriptExhausted& e) {
             waiting_form = e.form();
-            abort_reason = std::string("Skript zu Ende, es wartet ") + e.form() + ": " + e.what();
+            if (waiting_form == "Tsetupzeiglwsfrm" && opt.drive == 0)
+                abort_reason = "Installationen auf mehreren Laufwerken gefunden; /DRIVE nennt das Ziel";
+            else
+                abort_reason = std::string("keine Antwort, es wartet ") + e.form() + ": " + e.what();
         } catch (const forms::headless::ScriptError& e) {
             abort_reason = std::string("Skriptfehler: ") + e.what();
         }

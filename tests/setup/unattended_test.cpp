@@ -251,7 +251,8 @@ TEST_F(Unattended, OutcomesWithoutAScript) {
              m.drives['F'] = b + "/f";
          },
          ec::wrong_drive,
-         {"show Tsetupzeiglwsfrm", "abort ", "# Ergebnis: 1 falsches Laufwerk"}},
+         {"show Tsetupzeiglwsfrm", "abort Installationen auf mehreren Laufwerken gefunden; /DRIVE nennt das Ziel",
+          "# Ergebnis: 1 falsches Laufwerk"}},
         {"wrong drive", [](const std::string&, Machine&, std::vector<std::string>& a) { a = {"/DRIVE:Q"}; },
          ec::wrong_drive,
          {"> type Edit1 \"Q\"", "message \"KORVELT-Setup\" \"Ungültige Laufwerkbezeichnung\"", "> key Enter",
