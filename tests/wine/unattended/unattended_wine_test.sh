@@ -3,11 +3,14 @@
 #   1. onto an empty D: with the sample set: exit 0, the log in place and
 #      the same as its standard output, the data pass `data check`, and
 #      `inspect` (native and korvelt-tool.exe on D:) finds nothing wrong;
+#      the native korvelt-setup-sim, replaying the log's answers on copies
+#      of the drives as they were, prints the same transcript;
 #   2. from a copy of the medium with one byte changed: exit 3 (damaged
 #      medium), nothing installed.
-# Environment: KORVELT_SOURCE SETUP_EXE SETUPCMD_EXE TOOL_EXE NATIVE_TOOL WINE_RUN WORK
+# Environment: KORVELT_SOURCE SETUP_EXE SETUPCMD_EXE TOOL_EXE NATIVE_TOOL NATIVE_SIM WINE_RUN WORK
 set -uo pipefail
-: "${KORVELT_SOURCE:?}" "${SETUP_EXE:?}" "${SETUPCMD_EXE:?}" "${TOOL_EXE:?}" "${NATIVE_TOOL:?}" "${WINE_RUN:?}" "${WORK:?}"
+: "${KORVELT_SOURCE:?}" "${SETUP_EXE:?}" "${SETUPCMD_EXE:?}" "${TOOL_EXE:?}" "${NATIVE_TOOL:?}" "${NATIVE_SIM:?}" "${WINE_RUN:?}" "${WORK:?}"
+[ -x "$NATIVE_SIM" ] || { echo "FAIL: the native korvelt-setup-sim is missing: $NATIVE_SIM (build the native preset first)" >&2; exit 1; }
 [ -x "$NATIVE_TOOL" ] || { echo "FAIL: the native korvelt-tool is missing: $NATIVE_TOOL (build the native preset first)" >&2; exit 1; }
 fail() {
   echo "FAIL: $*" >&2
@@ -47,6 +50,14 @@ done
 "$WINE_RUN" "$TOOL_EXE" inspect 'D:\' --medium 'E:\' >"$WORK/inspect-win.txt" 2>&1 ||
   fail "korvelt-tool.exe inspect D:\\: $(cat "$WORK/inspect-win.txt")"
 grep -q 'KORVELT.EXE  \[gleich\]' "$WORK/inspect-win.txt" || fail "korvelt-tool.exe inspect did not compare KORVELT.EXE"
+
+# The replay support makes: the same answers on copies of the drives as
+# they were before the run (an empty D:, a C: without backup folder).
+rm -rf "$WORK/replay"
+mkdir -p "$WORK/replay/c" "$WORK/replay/d"
+"$NATIVE_SIM" --drive C="$WORK/replay/c" --drive D="$WORK/replay/d" --drive E="$medium" --start 'E:\' \
+  --answers-from "$log" >"$WORK/replay.txt" 2>"$WORK/replay.err" || fail "the replay ended with $?: $(cat "$WORK/replay.err")"
+grep -v '^#' "$log" | diff - "$WORK/replay.txt" >"$WORK/replay.diff" || fail "the replay differs: $(head -20 "$WORK/replay.diff")"
 
 # 2. A damaged copy of the medium: refused before anything is written.
 damaged="$WORK/medium-damaged"
