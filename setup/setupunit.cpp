@@ -156,6 +156,7 @@ void Tsetupfrm::k_okClick() {
     // Letter, drive, space, then the medium's folder. Each failure is
     // reported, ends the run as cancelled and leaves no folder behind.
     const auto refuse_letter = [&] {
+        st_.outcome = RunOutcome::wrong_drive;
         ctx_.app.message_box(base::utf8_literal("Ungültige Laufwerkbezeichnung"));
         Edit1.set_text("");
         Edit1.set_focus();
@@ -178,10 +179,12 @@ void Tsetupfrm::k_okClick() {
                 base::String255(base::utf8_literal("Auf dem Laufwerk ist nicht genügend Speicherplatz frei. ")) +
                 product_name + base::utf8_literal(" benötigt mind. ") +
                 common::number_text(static_cast<std::int32_t>(needed_megabytes), 0) + " MB";
+            st_.outcome = RunOutcome::too_little_space;
             ctx_.app.message_box(text);
         } else if (st_.source_folder_length > medium_folder_max()) {
             // setup_source_dir holds a cut folder, or one whose files' paths
             // would be: a cut path names another file, never the medium's.
+            st_.outcome = RunOutcome::medium_folder_too_long;
             ctx_.app.message_box(medium_folder_message(st_.source_folder_length));
         } else {
             checked = true;
@@ -239,6 +242,7 @@ void Tsetupfrm::k_okClick() {
             if (probe == platform::code::file_not_found || probe == platform::code::path_not_found) {
                 backup::open_backup_window(ctx_, backup_window_title, 'C');
                 if (s.run_ok == 0) go_on = false;
+                if (!go_on && !extraction_stopped) st_.outcome = RunOutcome::restore_failed;
             }
         }
 
@@ -256,6 +260,7 @@ void Tsetupfrm::k_okClick() {
             if (s.master_record.data_version() < std::string_view(base::current_data_version)) {
                 data::Tumsetzroutfrm conversion(ctx_, this);
                 ctx_.app.show_modal(conversion);
+                if (s.run_ok == 0 && !extraction_stopped) st_.outcome = RunOutcome::conversion_stopped;
             } else {
                 data::remove_spare_working_copies(sys);
             }
@@ -263,7 +268,9 @@ void Tsetupfrm::k_okClick() {
     }
 
     // The final report: every path ends here, and the program with it.
+    if (extraction_stopped) st_.outcome = RunOutcome::extraction_stopped;
     if (s.run_ok == 1 && !extraction_stopped) {
+        st_.outcome = RunOutcome::installed;
         common::show_info(ctx_, installed_text, 0, false);
     } else {
         ctx_.app.message_box("Installation abgebrochen");
@@ -312,6 +319,7 @@ void single_instance_guard(common::RunContext& ctx, SetupState& st) {
         ctx.system.create_mutex(g.mutex, true, handle, existed);
         st.instance_mutex = handle;
         if (existed) {
+            st.outcome = RunOutcome::program_running;
             ctx.app.message_box(base::utf8_literal(g.message), "KORVELT-Setup");
             ctx.system.exit_process(0);
         }

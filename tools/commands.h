@@ -15,5 +15,6 @@ int cmd_sample(const Args& args);
 int cmd_data(const Args& args);
 int cmd_backup(const Args& args);
 int cmd_package(const Args& args);
+int cmd_inspect(const Args& args);
 
 }  // namespace tools

@@ -21,7 +21,8 @@ int usage() {
         "  data convert FOLDER | data check FOLDER | data reindex FOLDER | data dump FILE\n"
         "  backup make DATA_FOLDER BACKUP_FOLDER [--number N | --counter SS_DAT]\n"
         "  backup list BACKUP_FOLDER | backup verify SET | backup unpack SET TARGET_ROOT\n"
-        "  package build OUT_FOLDER MANIFEST | package list FOLDER | package seal FOLDER | package verify FOLDER\n",
+        "  package build OUT_FOLDER MANIFEST | package list FOLDER | package seal FOLDER | package verify FOLDER\n"
+        "  inspect ROOT [--medium FOLDER] [--json]\n",
         stderr);
     return 2;
 }
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     if (area == "data") return tools::cmd_data(rest);
     if (area == "backup") return tools::cmd_backup(rest);
     if (area == "package") return tools::cmd_package(rest);
+    if (area == "inspect") return tools::cmd_inspect(rest);
     std::fprintf(stderr, "korvelt-tool: unbekannter Bereich '%s'\n", area.c_str());
     return usage();
 }

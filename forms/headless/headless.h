@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -105,7 +106,12 @@ public:
 
 class Transcript {
 public:
-    void add(std::string line) { lines_.push_back(std::move(line)); }
+    void add(std::string line) {
+        if (on_line) on_line(line);
+        lines_.push_back(std::move(line));
+    }
+    // Called with every line as it is added (a log that must survive a cut-off run).
+    std::function<void(const std::string&)> on_line;
     const std::vector<std::string>& lines() const { return lines_; }
     // Every line followed by a newline.
     std::string text() const;
@@ -135,6 +141,13 @@ public:
     ScriptedUser& user() { return user_; }
     Transcript& transcript() { return transcript_; }
     const HeadlessConfig& config() const { return config_; }
+
+    // Asked when a window (`form`, or nullptr and the text for a plain
+    // message window) waits for the user and the script has no action for
+    // it: true with the action to take, which the transcript shows like a
+    // scripted one. Without it, or when it answers false, the run stops with
+    // ScriptExhausted as before.
+    std::function<bool(const Form* form, std::string_view message, Action& out)> default_answer;
 
     void set_work_area(const Rect& r) { config_.work_area = r; }
     void set_ticks(std::uint32_t t);

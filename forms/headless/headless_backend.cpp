@@ -482,6 +482,12 @@ void HeadlessBackend::next_event(Form& top) {
         fire_due_timers();
         return;
     }
+    if (Action d; default_answer && default_answer(&top, {}, d)) {
+        d.form.clear();
+        apply(top, d);
+        idle_since_ = now_;
+        return;
+    }
     if (a)
         throw ScriptExhausted(top.class_name(), "Fenster " + top.class_name() + " wartet auf den Benutzer; die nächste Aktion (" +
                                                      a->describe() + ") gilt einem anderen Fenster");
@@ -496,14 +502,18 @@ void HeadlessBackend::message_box(std::string_view text, std::string_view captio
         return;
     }
     const Action* a = user_.peek();
-    if (!a || !(a->form.empty() || a->form == "MessageBox")) {
+    Action act;
+    if (a && (a->form.empty() || a->form == "MessageBox")) {
+        act = user_.take();
+    } else if (default_answer && default_answer(nullptr, text, act)) {
+        act.form.clear();
+    } else {
         script_ended_ = true;
         throw ScriptExhausted("MessageBox", a ? "Meldung " + quote(text) + " wartet auf den Benutzer; die nächste Aktion (" +
                                                     a->describe() + ") gilt einem anderen Fenster"
                                               : "Meldung " + quote(text) +
                                                     " wartet auf den Benutzer, aber das Skript hat keine Aktion mehr");
     }
-    Action act = user_.take();
     bool closes = act.kind == Action::Kind::click || act.kind == Action::Kind::close ||
                   (act.kind == Action::Kind::key &&
                    (act.key == vk::enter || act.key == vk::escape || act.key == vk::space));

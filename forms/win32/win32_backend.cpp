@@ -14,6 +14,7 @@ namespace forms::win32 {
 namespace {
 
 const wchar_t* const form_class = L"KorveltForm";
+const wchar_t* const form_class_property = L"KorveltFormClass";
 const wchar_t* const control_class = L"KorveltControl";
 const wchar_t* const timer_class = L"KorveltTimers";
 
@@ -249,6 +250,14 @@ LRESULT CALLBACK form_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
         SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+        // Tools outside the process (korvelt-windows.exe of scripts/demo) name
+        // a window by its form class: a global atom of the name, as a property.
+        const auto* created = static_cast<const Form*>(cs->lpCreateParams);
+        if (ATOM a = created ? GlobalAddAtomW(wide(created->class_name()).c_str()) : 0)
+            SetPropW(h, form_class_property, reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(a)));
+    } else if (msg == WM_NCDESTROY) {
+        if (auto a = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(RemovePropW(h, form_class_property))))
+            GlobalDeleteAtom(a);
     }
     Form* f = user_data<Form>(h);
     if (!f || !g_backend) return DefWindowProcW(h, msg, wp, lp);

@@ -46,6 +46,8 @@ const std::vector<std::string>& medium_files() {
         "Struktur des Kontenrahmens.pdf",
         "SEM00000.W01",
         "SEM00000.001",
+        // The unattended installer beside SETUP.EXE.
+        "SETUPCMD.EXE",
     };
     return files;
 }

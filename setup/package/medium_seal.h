@@ -25,7 +25,8 @@ inline constexpr platform::Result damaged_seal = 13;     // ERROR_INVALID_DATA
 inline constexpr std::uint64_t max_seal_bytes = 4096;
 
 // The files a seal may cover, code page 1252, in the order it lists them:
-// the two package files, the four documents, the sample set.
+// the two package files, the four documents, the sample set, the unattended
+// installer.
 const std::vector<std::string>& medium_files();
 
 struct SealEntry {

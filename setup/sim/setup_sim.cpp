@@ -16,6 +16,7 @@
 #include "platform/posix/posix_system.h"
 #include "setup/setup_state.h"
 #include "setup/setupunit.h"
+#include "setup/unattended/unattended.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ int usage(const std::string& why) {
     std::fputs(
         "Aufruf: korvelt-setup-sim [--drive X=ORDNER]... [--start X:\\PFAD] [--free X=BYTES]...\n"
         "                          [--not-ready X]... [--running NAME]... [--work-area BxH]\n"
-        "                          [--script DATEI]\n"
+        "                          [--script DATEI | --answers-from PROTOKOLL]\n"
         "  --free X=BYTES  Laufwerk X: hat BYTES Bytes frei, wie eine Platte mit so viel Platz:\n"
         "                  die Zahl sinkt, wenn Dateien dort wachsen, und steigt, wenn sie\n"
         "                  schrumpfen oder gelöscht werden; ein Schreiben, das nicht mehr passt,\n"
@@ -51,41 +52,6 @@ bool letter_pair(const std::string& arg, char& letter, std::string& rest) {
     return true;
 }
 
-// The script language of the headless user, plus two short forms:
-// "radio N" picks the N-th item (counted from 1) of RadioGroup1, "row N"
-// chooses row N of the table grid `tab`.
-std::string expand_short_forms(const std::string& script) {
-    std::string out;
-    std::size_t pos = 0;
-    while (pos <= script.size()) {
-        std::size_t end = script.find('\n', pos);
-        if (end == std::string::npos) end = script.size();
-        std::string line = script.substr(pos, end - pos);
-        pos = end + 1;
-        std::string prefix;
-        std::string body = line;
-        std::size_t first = body.find_first_not_of(" \t");
-        if (first != std::string::npos) {
-            std::size_t sp = body.find(' ', first);
-            std::string word = body.substr(first, sp == std::string::npos ? std::string::npos : sp - first);
-            if (word.size() > 1 && word.back() == ':' && sp != std::string::npos) {
-                prefix = body.substr(0, sp + 1);
-                body = body.substr(sp + 1);
-            }
-        }
-        int n = 0;
-        char extra = 0;
-        if (std::sscanf(body.c_str(), " radio %d %c", &n, &extra) == 1) {
-            line = prefix + "pick RadioGroup1 " + std::to_string(n - 1);
-        } else if (std::sscanf(body.c_str(), " row %d %c", &n, &extra) == 1) {
-            line = prefix + "row tab " + std::to_string(n);
-        }
-        out += line;
-        out += '\n';
-    }
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +62,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> running;
     forms::headless::HeadlessConfig screen;
     std::string script_path;
+    std::string answers_log;  // the log of SETUPCMD.EXE whose answers are replayed
     std::string start = "C:\\";
 
     for (int i = 1; i < argc; ++i) {
@@ -136,6 +103,8 @@ int main(int argc, char** argv) {
             screen.work_area = {0, 0, w, h};
         } else if (opt == "--script") {
             script_path = v;
+        } else if (opt == "--answers-from") {
+            answers_log = v;
         } else {
             return usage("unbekannte Option " + opt);
         }
@@ -160,12 +129,24 @@ int main(int argc, char** argv) {
     }
 
     forms::headless::Session session(screen);
+    if (!script_path.empty() && !answers_log.empty()) return usage("--script und --answers-from schließen einander aus");
+    if (!answers_log.empty()) {
+        // The answers the unattended installer took, its "> ACTION" lines.
+        std::ifstream in(answers_log, std::ios::binary);
+        if (!in) return usage("Protokoll " + answers_log + " lässt sich nicht lesen");
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string error;
+        if (!session.user().parse(setup::unattended::answers_from_log(log), error)) {
+            std::fprintf(stderr, "korvelt-setup-sim: %s: %s\n", answers_log.c_str(), error.c_str());
+            return exit_usage;
+        }
+    }
     if (!script_path.empty()) {
         std::ifstream in(script_path, std::ios::binary);
         if (!in) return usage("Skript " + script_path + " lässt sich nicht lesen");
         const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::string error;
-        if (!session.user().parse(expand_short_forms(script), error)) {
+        if (!session.user().parse(setup::unattended::expand_short_forms(script), error)) {
             std::fprintf(stderr, "korvelt-setup-sim: %s: %s\n", script_path.c_str(), error.c_str());
             return exit_usage;
         }

@@ -36,6 +36,7 @@ public:
         put_medium(p);
         put_documents();
         put_sample_set();
+        put('E', "SETUPCMD.EXE", "MZ unattended installer");
     }
     void seal() {
         std::vector<std::string> covered;
@@ -141,6 +142,7 @@ TEST_F(SealedMedium, OneFlippedByteInAnyCoveredFileIsRefusedBeforeAnythingIsWrit
         {"Struktur des Kontenrahmens.pdf", "Struktur des Kontenrahmens.pdf"},
         {"SEM00000.W01", "SEM00000.W01"},
         {"SEM00000.001", "SEM00000.001"},
+        {"SETUPCMD.EXE", "SETUPCMD.EXE"},
     };
     ASSERT_EQ(files.size(), package::medium_files().size());
     for (const auto& [host, shown] : files) {

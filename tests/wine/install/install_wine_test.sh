@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The demo install as a test: scripts/demo --auto on its own virtual screen,
-# then the course of the run and the drives are judged.
+# then the course of the run (each window named by its class), the drives,
+# the unattended installer's run onto F: and inspect's reports are judged.
 # Environment: KORVELT_SOURCE KORVELT_SETUP_EXE KORVELT_TOOL KORVELT_DEMO_DIR KORVELT_DEMO_SHOTS;
 # KORVELT_DEMO_SUBFOLDER (optional): the medium lies in this folder of drive E:
 # (a path below E:\ with / between its names) instead of E:\ itself.
@@ -25,10 +26,11 @@ rc=$?
 cat "$log"
 [ "$rc" = 0 ] || fail "scripts/demo ended with $rc"
 
-# The windows in their order: setup window, restore, its report, the
-# conversion (untitled), text 32, the end screen.
+# The windows in their order, each by its class: setup window, restore, its
+# report, the conversion (untitled), text 32, the end screen.
 course=$(sed -n '/^Ablauf:/,/^SETUP.EXE beendet/p' "$log")
-expect=("Setup-Fenster" "Datensicherung einlesen" "(9415)" "Fenster ohne Titel" "(32)" "Abschlussbild"
+expect=("Tsetupfrm \"Installationsprogramm" "Tdatensicherfrm \"Datensicherung einlesen\"" "Tinfofrm \"Hinweis  (9415)\""
+        "Tumsetzroutfrm \"\"" "Tinfofrm \"Hinweis  (32)\"" "Tendebildfrm \"Installationsprogramm"
         "SETUP.EXE beendet, Rückgabewert 0")
 rest=$course
 for e in "${expect[@]}"; do
@@ -48,6 +50,14 @@ done
 version=$(dd if="$d/SEM/STAMM.DAT" bs=1 skip=103 count=4 2>/dev/null)
 [ "$version" = "3.52" ] || fail "data version '$version' after the run"
 "$KORVELT_TOOL" data check "$d/SEM" >/dev/null || fail "korvelt-tool data check finds faults"
+# The unattended installer onto F:, and inspect on both drives (the demo's
+# exit code covers them; here what they printed).
+grep -q "^SETUPCMD.EXE beendet, Rückgabewert 0$" "$log" || fail "SETUPCMD.EXE did not end with 0"
+grep -q "^  # Ergebnis: 0 installiert$" "$log" || fail "SETUPCMD.EXE's course lacks its result"
+[ -s "$KORVELT_DEMO_DIR/setupcmd.log" ] || fail "no log of SETUPCMD.EXE"
+"$KORVELT_TOOL" data check "$KORVELT_DEMO_DIR/f/WKORVELTD/SEM" >/dev/null || fail "data check on F: finds faults"
+[ "$(grep -c '^Ergebnis: in Ordnung$' "$log")" = 2 ] || fail "inspect did not find both drives in order"
+grep -q '?' <<<"$(grep -E '^  [0-9]{2} ' <<<"$course" | cut -d' ' -f4)" && fail "a window without its class"
 n=$(ls "$KORVELT_DEMO_SHOTS"/*.png 2>/dev/null | wc -l)
 [ "$n" -ge 6 ] || fail "only $n screenshots"
 if [ -n "${KORVELT_DEMO_SUBFOLDER:-}" ]; then

@@ -62,6 +62,19 @@ case "$case_name" in
     wait_exit "$last_pid" || fail "SETUP.EXE did not end after Esc"
     [ "$rc" = 0 ] || fail "exit code $rc"
     ;;
+  setup-args)
+    # SETUP.EXE reads no command line: the options of the unattended
+    # installer change nothing, no log appears, the exit code stays 0.
+    log_host="$WINEPREFIX/drive_c/setup-args.log"
+    rm -f "$log_host"
+    start "$tmp/out" "$SETUP_EXE" /DRIVE:Q '/LOG:C:\setup-args.log' /NOLOG /? --help
+    id=$(wait_window "$setup_title") || fail "setup window did not show with arguments"
+    keys "$id" Escape
+    wait_exit "$last_pid" || fail "SETUP.EXE did not end after Esc"
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    [ ! -e "$log_host" ] || fail "SETUP.EXE wrote a log"
+    [ ! -s "$tmp/out" ] || fail "SETUP.EXE wrote to standard output: $(head -3 "$tmp/out")"
+    ;;
   running-KORVELT|running-BRAXOLIN)
     name=${case_name#running-}
     : "${HOLD_MUTEX_EXE:?}"

@@ -1,0 +1,537 @@
+// korvelt-tool inspect: one report on an installation below a root (a copy
+// of a customer's drive, or a drive on Windows): the program files with
+// sizes and SHA-256, against a medium's package when one is named; the data
+// version and the check of the participant data; what interrupted runs
+// leave behind; the backup sets with their dates.
+// Exit code: 0 nothing wrong, 1 something is, 2 the root cannot be read
+// (or wrong usage).
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "backup/backup_set.h"
+#include "base/cp1252.h"
+#include "base/records/master_record.h"
+#include "base/version.h"
+#include "data/check.h"
+#include "platform/host.h"
+#include "platform/sha256.h"
+#include "setup/package/package_reader.h"
+#include "tools/commands.h"
+#include "tools/tool_io.h"
+
+namespace tools {
+
+namespace {
+
+namespace code = platform::code;
+
+// The extraction writes each file under its target name plus this suffix
+// and renames it when it is whole; one left lying is a cut-off extraction.
+constexpr std::string_view extraction_temp_suffix = ".kvtmp";
+
+int usage() {
+    err("Aufruf: korvelt-tool inspect WURZEL [--medium ORDNER] [--json]\n"
+        "  WURZEL: der Ordner, der einem Laufwerk des Kunden entspricht (unter Windows z. B. D:\\)\n");
+    return 2;
+}
+
+std::string upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string with_slash(std::string p) {
+    if (p.empty() || p.back() != '\\') p += '\\';
+    return p;
+}
+
+std::string date_text(const platform::FileTime& t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute, t.second);
+    return buf;
+}
+
+std::string json_string(const std::string& utf8) {
+    std::string out = "\"";
+    for (unsigned char c : utf8) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+struct FileFound {
+    std::string path;  // below the root, "\WKORVELTD\KORVELT.EXE" (code page 1252)
+    std::uint64_t size = 0;
+    platform::FileTime time;
+};
+
+// Every file below `root` + `folder` (folder "\WKORVELTD"), hidden ones too.
+platform::Result list_tree(platform::System& sys, const std::string& root, const std::string& folder,
+                           std::vector<FileFound>& out) {
+    std::vector<platform::DirEntry> entries;
+    const platform::Result r = sys.find_files(
+        root + folder + "\\*.*", platform::attr::directory | platform::attr::hidden | platform::attr::system, entries);
+    // A folder that is not there holds nothing (the root itself was read before).
+    if (r == code::file_not_found || r == code::no_more_files || r == code::path_not_found) return code::ok;
+    if (r != code::ok) return r;
+    for (const auto& e : entries) {
+        if (e.name == "." || e.name == "..") continue;
+        const std::string path = folder + "\\" + e.name;
+        if (e.attributes & platform::attr::directory) {
+            if (platform::Result sub = list_tree(sys, root, path, out); sub != code::ok) return sub;
+        } else {
+            out.push_back({path, e.size, e.last_write});
+        }
+    }
+    return code::ok;
+}
+
+struct ProgramFile {
+    std::string path;
+    bool installed = false;
+    std::uint64_t size = 0;
+    std::string sha256;
+    // With --medium: "gleich", "weicht ab", "fehlt", "nicht auf dem Medium".
+    std::string against_medium;
+};
+
+struct Leftover {
+    std::string path;
+    std::string what;
+};
+
+struct BackupSet {
+    std::string name;  // SEMnnnnn
+    bool data_file = false, catalogue = false;
+    std::uint64_t bytes = 0;
+    platform::FileTime time;
+};
+
+struct Report {
+    std::string root;  // as given (UTF-8)
+    std::string medium;
+    bool program_folder = false;
+    std::vector<ProgramFile> files;
+    std::string data_version;  // empty: no master file
+    bool data_found = false;
+    bool data_checked = false;
+    data::CheckResult check;
+    std::vector<Leftover> leftovers;
+    std::vector<BackupSet> sets;
+    std::vector<std::string> problems;  // UTF-8
+};
+
+// What an interrupted run leaves, by the file's place and name; empty for
+// a file of the installation.
+std::string leftover_kind(const std::string& path_upper) {
+    const std::string sem = "\\WKORVELTD\\SEM\\";
+    if (path_upper.size() > extraction_temp_suffix.size() &&
+        path_upper.compare(path_upper.size() - extraction_temp_suffix.size(), std::string::npos,
+                           upper(std::string(extraction_temp_suffix))) == 0)
+        return "temporäre Datei einer abgebrochenen Extraktion";
+    if (path_upper == sem + "HTLNDAT.DAT" || path_upper == sem + "HTLNDAT.$$$")
+        return "Arbeitskopie einer unterbrochenen Umsetzung";
+    for (int i = 1; i <= 4; ++i)
+        if (path_upper == sem + "TLNDAT.$I" + std::to_string(i)) return "Indexdatei eines unterbrochenen Neuaufbaus";
+    if (path_upper == sem + "STAMM.NEU") return "Stammdatei einer unterbrochenen Rücksicherung";
+    if (path_upper == "\\WKORVELTD\\DDD") return "Notizdatei, die das Programmende nicht gelöscht hat";
+    const std::string bbb = "\\WKORVELTD\\BBB";
+    if (path_upper.rfind(bbb, 0) == 0) {
+        const std::string n = path_upper.substr(bbb.size());
+        if (!n.empty() && n.size() <= 3 && std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            const int v = std::stoi(n);
+            if (v >= 1 && v <= 100) return "Arbeitsdatei einer Tabelle";
+        }
+    }
+    if (path_upper.rfind(upper(std::string(backup::backup_folder)) + "\\~", 0) == 0)
+        return "Datensicherung, die nicht fertig geschrieben wurde";
+    if (path_upper == "\\XXX") return "Prüfdatei eines Sicherungslaufwerks";
+    return {};
+}
+
+// The digest of a package entry's contents, walked through a scratch file.
+struct MediumEntry {
+    std::string target;  // as the catalogue names it, with a leading backslash
+    std::string sha256;
+    std::uint64_t size = 0;
+    bool readable = false;
+};
+
+bool read_medium(platform::System& sys, const std::string& medium, std::vector<MediumEntry>& entries,
+                 std::vector<std::string>& problems) {
+    package::PackageReader reader(sys);
+    const package::Fault f = reader.open(with_slash(medium));
+    if (!f.ok()) {
+        problems.push_back("Medium: " + u8(f.message) + " [Schritt " + std::to_string(f.step) + ", Fehler " +
+                           std::to_string(f.code) + "]");
+        return false;
+    }
+    std::vector<package::Fault> faults;
+    reader.check_catalogue(faults);
+    if (!faults.empty()) {
+        problems.push_back("Medium: der Paketkatalog ist beschädigt (korvelt-tool package verify)");
+        return false;
+    }
+    std::error_code ec;
+    const std::filesystem::path scratch_host =
+        std::filesystem::temp_directory_path(ec) / ("korvelt-inspect-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".tmp");
+    std::string scratch;
+    if (ec || !platform::host_path(scratch_host.string(), scratch)) {
+        problems.push_back("Medium: keine Arbeitsdatei für den Vergleich");
+        return false;
+    }
+    for (std::size_t k = 1; k <= reader.entry_count(); ++k) {
+        const auto& e = reader.catalogue().entries[k - 1];
+        if (e.name_length == 0) continue;
+        MediumEntry m;
+        m.target = std::string(e.name());
+        if (m.target.empty() || m.target[0] != '\\') m.target = "\\" + m.target;
+        platform::FileHandle h;
+        if (sys.create_file(scratch, 1, h) != code::ok) {
+            problems.push_back("Medium: keine Arbeitsdatei für den Vergleich");
+            return false;
+        }
+        package::EntryData data;
+        const package::Fault cf = reader.copy_entry(k, h, &data);
+        sys.close(h);
+        if (cf.ok()) {
+            platform::Sha256Digest d{};
+            if (platform::sha256_file(sys, scratch, d) == code::ok) {
+                m.sha256 = platform::to_hex(d);
+                m.size = data.bytes;
+                m.readable = true;
+            }
+        }
+        sys.delete_file(scratch);
+        if (!m.readable) {
+            problems.push_back("Medium: Eintrag " + u8(m.target) + " lässt sich nicht lesen (korvelt-tool package verify)");
+            entries.push_back(m);
+            break;  // the chunks after it cannot be placed any more
+        }
+        entries.push_back(m);
+    }
+    sys.delete_file(scratch);
+    return true;
+}
+
+void print_text(const Report& r) {
+    out("Installation unter " + r.root + "\n");
+    if (!r.medium.empty()) out("verglichen mit dem Medium " + r.medium + "\n");
+    out("\nProgrammdateien (\\WKORVELTD ohne \\SEM):\n");
+    if (r.files.empty()) out("  (keine)\n");
+    for (const auto& f : r.files) {
+        char head[64];
+        if (f.installed)
+            std::snprintf(head, sizeof head, "  %10llu  ", static_cast<unsigned long long>(f.size));
+        else
+            std::snprintf(head, sizeof head, "  %10s  ", "-");
+        out(head + (f.installed ? f.sha256 : std::string(64, '-')) + "  " + u8(f.path) +
+            (f.against_medium.empty() ? "" : "  [" + f.against_medium + "]") + "\n");
+    }
+    out("\nDaten (\\WKORVELTD\\SEM):\n");
+    if (!r.data_found) {
+        out("  keine Stammdatei stamm.dat\n");
+    } else {
+        out("  Datenversion " + (r.data_version.empty() ? std::string("(leer)") : u8(r.data_version)) + "\n");
+        if (r.data_checked) {
+            out("  data check: tlndat.dat " + std::to_string(r.check.records) + " Sätze, " +
+                std::to_string(r.check.live_records) + " lebend, " + std::to_string(r.check.deleted_records) +
+                " gelöscht; " +
+                (r.check.clean() ? std::string("keine Fehler") : std::to_string(r.check.faults.size()) + " Fehler") +
+                "\n");
+            for (std::size_t i = 0; i < r.check.faults.size() && i < 5; ++i) out("    " + r.check.faults[i] + "\n");
+            if (r.check.faults.size() > 5) out("    ... (alle mit korvelt-tool data check)\n");
+        } else {
+            out("  data check: nicht geprüft (nur Daten der Version " + std::string(base::current_data_version) + ")\n");
+        }
+    }
+    out("\nReste unterbrochener Läufe:\n");
+    if (r.leftovers.empty()) out("  (keine)\n");
+    for (const auto& l : r.leftovers) out("  " + u8(l.path) + "  " + l.what + "\n");
+    out("\nDatensicherungen (\\WSICH-KORVELTD):\n");
+    if (r.sets.empty()) out("  (keine)\n");
+    for (const auto& s : r.sets) {
+        out("  " + s.name + "  " + (s.data_file ? date_text(s.time) + "  " + std::to_string(s.bytes) + " Bytes" : "") +
+            (s.data_file && s.catalogue ? "" : s.data_file ? "  ohne Katalog .W01" : "  nur Katalog .W01, ohne Daten .001") +
+            "\n");
+    }
+    if (r.problems.empty()) {
+        out("\nErgebnis: in Ordnung\n");
+    } else {
+        out("\nErgebnis: " + std::to_string(r.problems.size()) + " Befund(e)\n");
+        for (const auto& p : r.problems) out("  - " + p + "\n");
+    }
+}
+
+void print_json(const Report& r) {
+    std::string j = "{\n";
+    j += "  \"root\": " + json_string(r.root) + ",\n";
+    j += "  \"medium\": " + (r.medium.empty() ? std::string("null") : json_string(r.medium)) + ",\n";
+    j += "  \"ok\": " + std::string(r.problems.empty() ? "true" : "false") + ",\n";
+    j += "  \"program_folder\": " + std::string(r.program_folder ? "true" : "false") + ",\n";
+    j += "  \"program_files\": [";
+    for (std::size_t i = 0; i < r.files.size(); ++i) {
+        const auto& f = r.files[i];
+        j += std::string(i ? "," : "") + "\n    {\"path\": " + json_string(u8(f.path)) +
+             ", \"installed\": " + (f.installed ? "true" : "false");
+        if (f.installed) j += ", \"size\": " + std::to_string(f.size) + ", \"sha256\": " + json_string(f.sha256);
+        if (!f.against_medium.empty()) j += ", \"medium\": " + json_string(f.against_medium);
+        j += "}";
+    }
+    j += r.files.empty() ? "],\n" : "\n  ],\n";
+    j += "  \"data\": {\"found\": " + std::string(r.data_found ? "true" : "false");
+    if (r.data_found) j += ", \"version\": " + json_string(u8(r.data_version));
+    j += ", \"checked\": " + std::string(r.data_checked ? "true" : "false");
+    if (r.data_checked) {
+        j += ", \"records\": " + std::to_string(r.check.records) + ", \"live\": " +
+             std::to_string(r.check.live_records) + ", \"deleted\": " + std::to_string(r.check.deleted_records) +
+             ", \"faults\": [";
+        for (std::size_t i = 0; i < r.check.faults.size(); ++i)
+            j += std::string(i ? ", " : "") + json_string(r.check.faults[i]);
+        j += "]";
+    }
+    j += "},\n";
+    j += "  \"leftovers\": [";
+    for (std::size_t i = 0; i < r.leftovers.size(); ++i)
+        j += std::string(i ? "," : "") + "\n    {\"path\": " + json_string(u8(r.leftovers[i].path)) +
+             ", \"what\": " + json_string(r.leftovers[i].what) + "}";
+    j += r.leftovers.empty() ? "],\n" : "\n  ],\n";
+    j += "  \"backup_sets\": [";
+    for (std::size_t i = 0; i < r.sets.size(); ++i) {
+        const auto& s = r.sets[i];
+        j += std::string(i ? "," : "") + "\n    {\"name\": " + json_string(s.name) +
+             ", \"data_file\": " + (s.data_file ? "true" : "false") + ", \"catalogue\": " + (s.catalogue ? "true" : "false");
+        if (s.data_file) j += ", \"date\": " + json_string(date_text(s.time)) + ", \"bytes\": " + std::to_string(s.bytes);
+        j += "}";
+    }
+    j += r.sets.empty() ? "],\n" : "\n  ],\n";
+    j += "  \"problems\": [";
+    for (std::size_t i = 0; i < r.problems.size(); ++i) j += std::string(i ? ", " : "") + json_string(r.problems[i]);
+    j += "]\n}\n";
+    out(j);
+}
+
+}  // namespace
+
+int cmd_inspect(const Args& args) {
+    std::string root_arg, medium_arg;
+    bool json = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--json") {
+            json = true;
+        } else if (args[i] == "--medium") {
+            if (i + 1 >= args.size() || !medium_arg.empty()) return usage();
+            medium_arg = args[++i];
+        } else if (!args[i].empty() && args[i][0] == '-') {
+            err("korvelt-tool inspect: unbekannte Option " + args[i] + "\n");
+            return usage();
+        } else if (root_arg.empty()) {
+            root_arg = args[i];
+        } else {
+            return usage();
+        }
+    }
+    if (root_arg.empty()) return usage();
+
+    auto sys = platform::make_host_system();
+    std::string root;
+    if (!to_system(root_arg, root)) return 2;
+    // "D:", "D:\" and "Z:\tmp\kunde\" all become a prefix without the last backslash.
+    std::string root_prefix = root;
+    while (!root_prefix.empty() && root_prefix.back() == '\\') root_prefix.pop_back();
+    if (root_prefix.empty()) return usage();
+
+    // Can the root be read at all?
+    {
+        std::vector<platform::DirEntry> top;
+        const platform::Result r =
+            sys->find_files(root_prefix + "\\*.*", platform::attr::directory | platform::attr::hidden, top);
+        if (r != code::ok && r != code::no_more_files && r != code::file_not_found) {
+            err("korvelt-tool inspect: " + root_arg + " lässt sich nicht lesen (Fehler " + std::to_string(r) + ")\n");
+            return 2;
+        }
+    }
+
+    Report rep;
+    rep.root = root_arg;
+    rep.medium = medium_arg;
+
+    // Every file of the program folder and the backup folder, and the root's own.
+    std::vector<FileFound> program_tree, backup_tree;
+    if (platform::Result r = list_tree(*sys, root_prefix, "\\WKORVELTD", program_tree); r != code::ok) {
+        err("korvelt-tool inspect: \\WKORVELTD unter " + root_arg + " lässt sich nicht lesen (Fehler " +
+            std::to_string(r) + ")\n");
+        return 2;
+    }
+    list_tree(*sys, root_prefix, std::string(backup::backup_folder), backup_tree);
+    {
+        std::vector<platform::DirEntry> probe;
+        if (sys->find_files(root_prefix + "\\xxx", platform::attr::hidden, probe) == code::ok && !probe.empty())
+            backup_tree.push_back({"\\" + probe.front().name, probe.front().size, probe.front().last_write});
+    }
+    {
+        std::vector<platform::DirEntry> folder;
+        rep.program_folder = sys->find_files(root_prefix + "\\WKORVELTD", platform::attr::directory, folder) == code::ok &&
+                             !folder.empty() && (folder.front().attributes & platform::attr::directory);
+    }
+    if (!rep.program_folder) rep.problems.push_back("kein Programmordner \\WKORVELTD");
+
+    // Leftovers first; what is left of the program folder outside \SEM are its files.
+    for (const auto* tree : {&program_tree, &backup_tree})
+        for (const auto& f : *tree) {
+            const std::string kind = leftover_kind(upper(f.path));
+            if (!kind.empty()) rep.leftovers.push_back({f.path, kind});
+        }
+    for (const auto& l : rep.leftovers) rep.problems.push_back("Rest eines unterbrochenen Laufs: " + u8(l.path) + " (" + l.what + ")");
+
+    for (const auto& f : program_tree) {
+        const std::string up = upper(f.path);
+        if (up.rfind("\\WKORVELTD\\SEM\\", 0) == 0 || !leftover_kind(up).empty()) continue;
+        ProgramFile p;
+        p.path = f.path;
+        p.installed = true;
+        p.size = f.size;
+        platform::Sha256Digest d{};
+        const platform::Result hr = platform::sha256_file(*sys, root_prefix + f.path, d);
+        if (hr == code::ok) {
+            p.sha256 = platform::to_hex(d);
+        } else {
+            p.sha256 = std::string(64, '?');
+            rep.problems.push_back(u8(f.path) + " lässt sich nicht lesen (Fehler " + std::to_string(hr) + ")");
+        }
+        rep.files.push_back(p);
+    }
+    std::sort(rep.files.begin(), rep.files.end(), [](const ProgramFile& a, const ProgramFile& b) {
+        return upper(a.path) < upper(b.path);
+    });
+
+    // Against the medium: every entry of its package, and the documents
+    // beside it, as the installation puts them.
+    if (!medium_arg.empty()) {
+        std::string medium;
+        if (!to_system(medium_arg, medium)) return 2;
+        std::vector<MediumEntry> entries;
+        read_medium(*sys, medium, entries, rep.problems);
+        const std::string product = "KORVELT";
+        for (const std::string& doc : {product + "-Handbuch.pdf", "Informationen zu " + product + "-Demo.pdf",
+                                      base::utf8_literal("Ratgeber für Vereinsbuchführung.pdf"),
+                                      std::string("Struktur des Kontenrahmens.pdf")}) {
+            platform::Sha256Digest d{};
+            std::vector<platform::DirEntry> found;
+            if (sys->find_files(with_slash(medium) + doc, 0, found) != code::ok || found.empty()) continue;
+            if (platform::sha256_file(*sys, with_slash(medium) + doc, d) != code::ok) continue;
+            entries.push_back({"\\WKORVELTD\\" + doc, platform::to_hex(d), found.front().size, true});
+        }
+        for (auto& p : rep.files)
+            // The backup counter is the program's own, made by the first restore.
+            p.against_medium = upper(p.path) == "\\WKORVELTD\\SS.DAT" ? "Sicherungszähler, vom Programm angelegt"
+                                                                       : "nicht auf dem Medium";
+        for (const auto& e : entries) {
+            if (!e.readable) continue;
+            auto it = std::find_if(rep.files.begin(), rep.files.end(),
+                                   [&](const ProgramFile& p) { return upper(p.path) == upper(e.target); });
+            if (it == rep.files.end()) {
+                ProgramFile p;
+                p.path = e.target;
+                p.against_medium = "fehlt";
+                rep.files.push_back(p);
+                rep.problems.push_back(u8(e.target) + " fehlt (auf dem Medium vorhanden)");
+            } else if (it->sha256 == e.sha256 && it->size == e.size) {
+                it->against_medium = "gleich";
+            } else {
+                it->against_medium = "weicht ab";
+                rep.problems.push_back(u8(e.target) + " weicht vom Medium ab");
+            }
+        }
+    }
+
+    // The data: version, then the check of the participant files.
+    if (rep.program_folder) {
+        const std::string sem = root_prefix + "\\WKORVELTD\\SEM";
+        platform::FileHandle f;
+        if (sys->open_file(sem + "\\stamm.dat", platform::OpenMode::read_only, base::TMasterRecord::size, f) ==
+            code::ok) {
+            base::TMasterRecord master;
+            std::uint32_t done = 0;
+            const platform::Result r = sys->read(f, master.data(), 1, done);
+            sys->close(f);
+            if (r == code::ok && done == 1) {
+                rep.data_found = true;
+                rep.data_version = std::string(master.data_version().view());
+            } else {
+                rep.problems.push_back("stamm.dat ist zu kurz (keine Stammdaten)");
+            }
+        } else {
+            rep.problems.push_back("keine Stammdatei \\WKORVELTD\\SEM\\stamm.dat");
+        }
+        if (rep.data_found) {
+            if (rep.data_version != base::current_data_version) {
+                rep.problems.push_back("Daten der Version " + u8(rep.data_version) + " statt " +
+                                       std::string(base::current_data_version) + " (nicht umgesetzt)");
+            } else if (sys->set_current_directory(sem) == code::ok) {
+                // Inside the folder, as `data check`: no path grows past what the file routines keep.
+                rep.check = data::check_participant_files(*sys, "");
+                rep.data_checked = true;
+                if (!rep.check.clean())
+                    rep.problems.push_back("data check: " + std::to_string(rep.check.faults.size()) +
+                                           " Fehler in tlndat.dat und ihren Indexdateien");
+            }
+        }
+    }
+
+    // The backup sets, by name: SEMnnnnn.001 with its catalogue SEMnnnnn.W01.
+    for (const auto& f : backup_tree) {
+        const std::string up = upper(f.path);
+        const std::string folder = upper(std::string(backup::backup_folder)) + "\\";
+        if (up.rfind(folder, 0) != 0) continue;
+        const std::string name = up.substr(folder.size());
+        if (name.size() != 12 || name.rfind(std::string(backup::backup_set_prefix), 0) != 0 || name[8] != '.') continue;
+        const std::string stem = name.substr(0, 8), ext = name.substr(9);
+        if (ext != "001" && ext != "W01") continue;
+        auto it = std::find_if(rep.sets.begin(), rep.sets.end(), [&](const BackupSet& s) { return s.name == stem; });
+        if (it == rep.sets.end()) {
+            rep.sets.push_back({stem});
+            it = rep.sets.end() - 1;
+        }
+        if (ext == "001") {
+            it->data_file = true;
+            it->bytes = f.size;
+            it->time = f.time;
+        } else {
+            it->catalogue = true;
+        }
+    }
+    std::sort(rep.sets.begin(), rep.sets.end(), [](const BackupSet& a, const BackupSet& b) {
+        return a.data_file != b.data_file ? a.data_file : a.time != b.time ? a.time < b.time : a.name < b.name;
+    });
+    for (const auto& s : rep.sets)
+        if (!s.data_file || !s.catalogue)
+            rep.problems.push_back("Datensicherung " + s.name + " ist unvollständig");
+
+    if (json)
+        print_json(rep);
+    else
+        print_text(rep);
+    return rep.problems.empty() ? 0 : 1;
+}
+
+}  // namespace tools
