@@ -56,7 +56,7 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
     // the file being checked and the window stays alive meanwhile.
     common::KeepAlive keep_alive(ctx);
     const auto checking = [&](std::string_view file) {
-        const std::string text = base::utf8_literal("Das Installationsmedium wird geprüft: ") + std::string(file);
+        const std::string text = base::utf8_literal("Medium wird geprüft: ") + std::string(file);
         if (status_line.text() == text) return keep_alive();
         status_line.set_text(text);
         keep_alive.now();

@@ -532,7 +532,7 @@ TEST_F(Install, AMediumInAnyFolderInstallsAsFromTheRoot) {
         const Run r = run(script, "", folder);
         EXPECT_EQ(r.code, 0) << err();
         EXPECT_THAT(r.out, Not(HasSubstr("message ")));
-        EXPECT_TRUE(in_order(r.out, {"status Label5 \"Das Installationsmedium wird geprüft: d_vaskD.000\"",
+        EXPECT_TRUE(in_order(r.out, {"status Label5 \"Medium wird geprüft: d_vaskD.000\"",
                                      "status Label5 \"Alle Programmdateien erfolgreich kopiert\"",
                                      "show Tdatensicherfrm", "show Tumsetzroutfrm", "(32)", end_screen, "exit 0\n"}));
         EXPECT_EQ(files_below(root_ + "/c"), c_files);

@@ -122,7 +122,7 @@ TEST_F(SealedMedium, TheCheckOfASlowMediumKeepsTheWindowAlive) {
     std::vector<std::string> status_lines;
     for (const auto& l : transcript().lines())
         if (l.rfind("status ", 0) == 0) status_lines.push_back(l);
-    const std::string checking = "status Label5 \"Das Installationsmedium wird geprüft: ";
+    const std::string checking = "status Label5 \"Medium wird geprüft: ";
     std::vector<std::string> expected;
     for (const auto& name : package::medium_files()) expected.push_back(checking + base::cp1252_to_utf8(name) + "\"");
     expected.push_back("status Label5 \"\\WKORVELTD\\TDB\\text.txt wird kopiert\"");
