@@ -124,7 +124,9 @@ TEST_F(SealedMedium, TheCheckOfASlowMediumKeepsTheWindowAlive) {
         if (l.rfind("status ", 0) == 0) status_lines.push_back(l);
     const std::string checking = "status Label5 \"Medium wird geprüft: ";
     std::vector<std::string> expected;
-    for (const auto& name : package::medium_files()) expected.push_back(checking + base::cp1252_to_utf8(name) + "\"");
+    // Every file of the medium that is there (this one has no SETUPCMD.EXE).
+    for (const auto& name : package::medium_files())
+        if (sys().file_exists("E:\\" + std::string(name))) expected.push_back(checking + base::cp1252_to_utf8(name) + "\"");
     expected.push_back("status Label5 \"\\WKORVELTD\\TDB\\text.txt wird kopiert\"");
     ASSERT_GE(status_lines.size(), expected.size());
     status_lines.resize(expected.size());

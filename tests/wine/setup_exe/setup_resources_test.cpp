@@ -1,5 +1,5 @@
-// SETUP.EXE's own resources, read the way Windows reads them before it
-// starts the program: the manifest (the UAC prompt, version answers, DPI),
+// The own resources of SETUP.EXE and SETUPCMD.EXE, read the way Windows
+// reads them before it starts the program: the manifest (the UAC prompt, version answers, DPI),
 // the version resource (Explorer's properties, the prompt's program name
 // and publisher) and the icon.
 #include <windows.h>
@@ -25,13 +25,35 @@ std::wstring setup_exe() {
     return w;
 }
 
+// What each program says of itself; KORVELT_PROGRAM names the one tested.
+struct Program {
+    const char* name;
+    const char* description_utf8;  // in the manifest (XML in UTF-8)
+    const wchar_t* description;     // in the version resource
+    const wchar_t* file;
+};
+constexpr Program programs[] = {
+    {"SETUP", "Installationsprogramm f\xC3\xBCr KORVELT", L"Installationsprogramm f\u00FCr KORVELT", L"SETUP.EXE"},
+    {"SETUPCMD", "Unbeaufsichtigte Installation von KORVELT", L"Unbeaufsichtigte Installation von KORVELT",
+     L"SETUPCMD.EXE"},
+};
+
+const Program& program() {
+    const char* p = std::getenv("KORVELT_PROGRAM");
+    const std::string name = p ? p : "SETUP";
+    for (const Program& candidate : programs)
+        if (name == candidate.name) return candidate;
+    ADD_FAILURE() << "unknown KORVELT_PROGRAM " << name;
+    return programs[0];
+}
+
 class SetupResources : public ::testing::Test {
 protected:
     void SetUp() override {
         path_ = setup_exe();
         ASSERT_FALSE(path_.empty()) << "KORVELT_SETUP_EXE is not set";
         module_ = LoadLibraryExW(path_.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-        ASSERT_NE(module_, nullptr) << "cannot load SETUP.EXE as data, error " << GetLastError();
+        ASSERT_NE(module_, nullptr) << "cannot load the program as data, error " << GetLastError();
     }
     void TearDown() override {
         if (module_) FreeLibrary(module_);
@@ -80,7 +102,7 @@ TEST_F(SetupResources, ManifestAsksForAnAdministratorNamesWindows7To11AndLeavesD
     EXPECT_NE(m.find(std::string("version=\"") + KORVELT_VERSION_TEXT + ".0\""), std::string::npos)
         << "the assembly version is the program's";
     // The manifest is XML in UTF-8: its umlaut is two bytes.
-    EXPECT_NE(m.find("Installationsprogramm f\xC3\xBCr KORVELT"), std::string::npos);
+    EXPECT_NE(m.find(std::string("<description>") + program().description_utf8 + "</description>"), std::string::npos);
 }
 
 TEST_F(SetupResources, VersionResourceNamesProductMakerAndVersion) {
@@ -99,10 +121,10 @@ TEST_F(SetupResources, VersionResourceNamesProductMakerAndVersion) {
     const Expected strings[] = {
         {L"ProductName", L"KORVELT"},
         {L"CompanyName", L"VALNOR-Software"},
-        {L"FileDescription", L"Installationsprogramm f\u00FCr KORVELT"},
+        {L"FileDescription", program().description},
         {L"FileVersion", version},
         {L"ProductVersion", version},
-        {L"OriginalFilename", L"SETUP.EXE"},
+        {L"OriginalFilename", program().file},
     };
     for (const Expected& e : strings) {
         const std::wstring got = version_string(block, e.name);
