@@ -145,21 +145,26 @@ TEST_F(Extraction, AFileBesideThePackageThatDoesNotArriveStopsWithStep11) {
         platform::Result code;
         const char* existing;  // D:\WKORVELTD\KORVELT-Handbuch.pdf before the run, or null
         std::string tail;      // of the message; empty: no message, run_ok 1
+        bool held = false;     // `pattern` is held open by another program instead
     };
     const Case cases[] = {
-        {"document not created", Op::create_file, "*Handbuch.pdf", 5, nullptr,
+        {"document not created", Op::create_file, "*Handbuch.pdf.kvtmp", 5, nullptr,
          "11/5\\WKORVELTD\\KORVELT-Handbuch.pdf"},
-        {"document cut short", Op::write, "*Struktur des Kontenrahmens.pdf", 112, nullptr,
+        {"document cut short", Op::write, "*Struktur des Kontenrahmens.pdf.kvtmp", 112, nullptr,
          "11/112\\WKORVELTD\\Struktur des Kontenrahmens.pdf"},
+        {"document not forced to disk", Op::flush, "*Struktur des Kontenrahmens.pdf.kvtmp", 5, nullptr,
+         "11/5\\WKORVELTD\\Struktur des Kontenrahmens.pdf"},
         {"document unreadable on the medium", Op::read, "E:\\Informationen*", 21, nullptr,
          "11/21\\WKORVELTD\\Informationen zu KORVELT-Demo.pdf"},
-        {"document held in a viewer", Op::create_file, "*Handbuch.pdf", 32, "alt", ""},
-        {"held, and not there before", Op::create_file, "*Handbuch.pdf", 32, nullptr,
+        {"document held in a viewer", Op::rename_file, "D:\\WKORVELTD\\KORVELT-Handbuch.pdf", 32, "alt", "", true},
+        {"document not created, an old one there", Op::create_file, "*Handbuch.pdf.kvtmp", 32, "alt",
          "11/32\\WKORVELTD\\KORVELT-Handbuch.pdf"},
-        {"sample set catalogue not created", Op::create_file, "C:\\WSICH-KORVELTD\\SEM00000.W01", 5, nullptr,
+        {"sample set catalogue not created", Op::create_file, "C:\\WSICH-KORVELTD\\SEM00000.W01.kvtmp", 5, nullptr,
          "11/5C:\\\\WSICH-KORVELTD\\SEM00000.W01"},
-        {"sample set data cut short", Op::write, "C:\\WSICH-KORVELTD\\SEM00000.001", 112, nullptr,
+        {"sample set data cut short", Op::write, "C:\\WSICH-KORVELTD\\SEM00000.001.kvtmp", 112, nullptr,
          "11/112C:\\\\WSICH-KORVELTD\\SEM00000.001"},
+        {"sample set data not put in place", Op::rename_file, "C:\\WSICH-KORVELTD\\SEM00000.001", 5, nullptr,
+         "13/5C:\\\\WSICH-KORVELTD\\SEM00000.001"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,18 +174,27 @@ TEST_F(Extraction, AFileBesideThePackageThatDoesNotArriveStopsWithStep11) {
         put_documents();
         put_sample_set();
         if (c.existing) put('D', "WKORVELTD/KORVELT-Handbuch.pdf", c.existing);
-        faults().fail(c.op, c.pattern, c.code);
+        if (c.held)
+            faults().mark_in_use(c.pattern);
+        else
+            faults().fail(c.op, c.pattern, c.code);
         user().enter();
         extract();
+        EXPECT_TRUE(temporaries().empty()) << temporaries().front();
         if (c.tail.empty()) {
             EXPECT_EQ(run().state.run_ok, 1);
             EXPECT_TRUE(messages().empty()) << transcript().text();
             EXPECT_EQ(get('D', "WKORVELTD/KORVELT-Handbuch.pdf"), c.existing);
+            EXPECT_EQ(get('D', "WKORVELTD/Struktur des Kontenrahmens.pdf"), "struktur");
             EXPECT_EQ(get('C', "WSICH-KORVELTD/SEM00000.001"), pattern(40000, 9));
         } else {
             EXPECT_EQ(run().state.run_ok, 0);
             EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure(c.tail)));
             EXPECT_FALSE(session().app.busy());
+            // Nothing of the stopped run stays: the old document, no new one.
+            EXPECT_EQ(get('D', "WKORVELTD/KORVELT-Handbuch.pdf"), c.existing ? c.existing : "<missing>");
+            EXPECT_FALSE(exists('D', "WKORVELTD/TDB/text.txt"));
+            EXPECT_FALSE(exists('C', "WSICH-KORVELTD/SEM00000.W01"));
         }
     }
 }
@@ -224,7 +238,9 @@ TEST_F(Extraction, AFailedCreationStopsWithStep6AndTheEntrysName) {
     extract();
     EXPECT_EQ(run().state.run_ok, 0);
     EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure("6/3\\WKORVELTD\\NEU\\prog.exe")));
-    EXPECT_EQ(get('D', "WKORVELTD/TDB/text.txt"), text_catalogue());
+    // A fresh install that stops keeps no program file.
+    EXPECT_FALSE(exists('D', "WKORVELTD/TDB/text.txt"));
+    EXPECT_TRUE(temporaries().empty());
 }
 
 TEST_F(Extraction, APdfInUseIsPassedOverAndItsChunksReadPast) {
@@ -250,7 +266,8 @@ TEST_F(Extraction, APdfInUseIsPassedOverAndItsChunksReadPast) {
 }
 
 TEST_F(Extraction, OtherFilesInUseStopTheExtraction) {
-    // ".pdf" counts only as written; any other file in use is a failure of step 6.
+    // ".pdf" counts only as written; any other file in use cannot be
+    // replaced (step 13), and the installation stays as it was.
     for (const char* name : {"\\WKORVELTD\\prog.exe", "\\WKORVELTD\\HANDBUCH.PDF"}) {
         SCOPED_TRACE(name);
         TearDown();
@@ -258,17 +275,21 @@ TEST_F(Extraction, OtherFilesInUseStopTheExtraction) {
         PackageImage p = with_catalogue();
         p.add(name, "neu").add("\\WKORVELTD\\nach.dat", "x");
         put_medium(p);
+        put('D', std::string("WKORVELTD/") + (name + 11), "alt");
         faults().mark_in_use(std::string("D:") + name);
         user().enter();
         extract();
         EXPECT_EQ(run().state.run_ok, 0);
-        EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure(std::string("6/32") + name)));
+        EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure(std::string("13/32") + name)));
         EXPECT_FALSE(exists('D', "WKORVELTD/nach.dat"));
+        EXPECT_FALSE(exists('D', "WKORVELTD/TDB/text.txt"));
+        EXPECT_EQ(get('D', std::string("WKORVELTD/") + (name + 11)), "alt");
+        EXPECT_TRUE(temporaries().empty());
     }
 }
 
-// A damaged package stops where the fault is; the file being written is
-// removed, the files before it stay, nothing after it is written.
+// A damaged package stops where the fault is; nothing of it stays, not
+// even the files that had arrived before the fault.
 TEST_F(Extraction, DamagedPackagesStopWithoutACutFile) {
     struct Case {
         const char* what;
@@ -311,9 +332,10 @@ TEST_F(Extraction, DamagedPackagesStopWithoutACutFile) {
         EXPECT_EQ(run().state.run_ok, 0);
         ASSERT_EQ(messages().size(), 1u) << transcript().text();
         EXPECT_EQ(messages()[0], "message \"\" " + failure(c.tail));
-        EXPECT_EQ(exists('D', "WKORVELTD/prog.exe"), c.second_stays);
+        EXPECT_FALSE(exists('D', "WKORVELTD/prog.exe"));
         EXPECT_FALSE(exists('D', "WKORVELTD/danach.dat"));
-        EXPECT_EQ(exists('D', "WKORVELTD/TDB/text.txt"), c.first_stays);
+        EXPECT_FALSE(exists('D', "WKORVELTD/TDB/text.txt"));
+        EXPECT_TRUE(temporaries().empty());
         EXPECT_FALSE(exists('D', "WKORVELTD/Struktur des Kontenrahmens.pdf"));
         EXPECT_FALSE(session().app.busy());
     }
@@ -333,6 +355,7 @@ TEST_F(Extraction, AFailedOrShortWriteStopsWithStep9AndRemovesTheFile) {
         {"a later piece not written (disk full)", platform::fault::Op::write, 112, 1, "9/112\\WKORVELTD\\prog.exe"},
         {"first chunk written short", platform::fault::Op::write, 101, 0, "9/101\\WKORVELTD\\prog.exe"},
         {"closing fails", platform::fault::Op::close, 5, 0, "9/5\\WKORVELTD\\prog.exe"},
+        {"not forced to disk", platform::fault::Op::flush, 5, 0, "9/5\\WKORVELTD\\prog.exe"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -341,14 +364,15 @@ TEST_F(Extraction, AFailedOrShortWriteStopsWithStep9AndRemovesTheFile) {
         PackageImage p = with_catalogue();
         p.add("\\WKORVELTD\\prog.exe", pattern(600000, 8)).add("\\WKORVELTD\\danach.dat", "x");
         put_medium(p);
-        faults().fail(c.op, "*\\PROG.EXE", c.code, c.after);
+        faults().fail(c.op, "*\\PROG.EXE.KVTMP", c.code, c.after);
         user().enter();
         extract();
         EXPECT_EQ(run().state.run_ok, 0);
         EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure(c.tail))) << transcript().text();
         EXPECT_FALSE(exists('D', "WKORVELTD/prog.exe"));
         EXPECT_FALSE(exists('D', "WKORVELTD/danach.dat"));
-        EXPECT_EQ(get('D', "WKORVELTD/TDB/text.txt"), text_catalogue());
+        EXPECT_FALSE(exists('D', "WKORVELTD/TDB/text.txt"));
+        EXPECT_TRUE(temporaries().empty());
     }
 }
 
