@@ -378,6 +378,12 @@ std::vector<std::string> temporaries(const Tree& t) {
         if (is_temporary(path)) out.push_back(path);
     return out;
 }
+// The extraction's own report, or that of the program folder check after entry 1.
+bool stopped_the_extraction(const std::string& transcript) {
+    for (const char* m : {"Probleme bei der Installation;Fehler :", "DATEIEN fehlen", "Ordner \\WKORVELTD gel", "(9601)"})
+        if (transcript.find(m) != std::string::npos) return true;
+    return false;
+}
 bool is_document(const std::string& path) { return path.size() > 4 && path.compare(path.size() - 4, 4, ".pdf") == 0; }
 
 // After a cut-off update: every file the install writes is its old or its
@@ -458,7 +464,7 @@ TEST_P(Matrix, EveryFileOperation) {
 
     // A second run from the same leftovers does the same: each is tried once.
     std::set<std::size_t> rerun_seen;
-    int reported = 0, cancelled = 0, file_error = 0, conversion_stopped = 0, kept_documents = 0;
+    int reported = 0, cancelled = 0, file_error = 0, conversion_stopped = 0, kept_documents = 0, extraction_stopped = 0;
 #ifdef KORVELT_MATRIX_STRIDE
     const std::uint64_t stride = KORVELT_MATRIX_STRIDE;
 #else
@@ -509,11 +515,19 @@ TEST_P(Matrix, EveryFileOperation) {
                 if (kept_document) ++kept_documents;
                 ASSERT_TRUE(same_tree(clean.after, judged))
                     << where << ": success reported, but not a clean install\n" << o.transcript;
-            } else if (col.start == Start::update) {
+            } else if (col.start == Start::update && stopped_the_extraction(o.transcript)) {
                 ++cancelled;
+                ++extraction_stopped;
                 // A stopped update: the old installation, every byte of it.
                 ASSERT_TRUE(same_tree(before, after)) << where << ": the old installation changed\n" << o.transcript;
             } else {
+                // The extraction went through and a later step stopped: every
+                // program file is the new one.
+                if (col.start == Start::update) {
+                    ASSERT_TRUE(same_tree(part(clean.after, data_folder_rel, false),
+                                          part(as_the_program_reads_it(after, clean.after), data_folder_rel, false)))
+                        << where << ": the program files are not all new\n" << o.transcript;
+                }
                 if (o.transcript.find("Installation abgebrochen") != std::string::npos) ++cancelled;
                 if (o.transcript.find("Fehler beim Dateizugriff") != std::string::npos) ++file_error;
                 // The data that were there before: every file unchanged, except
@@ -552,10 +566,10 @@ TEST_P(Matrix, EveryFileOperation) {
         rerun_seen.insert(key);
     }
     std::printf(
-        "%s: %llu runs; success reported %d (a document kept in use %d), cancelled %d (conversion stopped %d), "
-        "file error report %d; distinct leftovers run again %zu\n",
+        "%s: %llu runs; success reported %d (a document kept in use %d), cancelled %d (extraction stopped %d, "
+        "conversion stopped %d), file error report %d; distinct leftovers run again %zu\n",
         column_name({col, 0}).c_str(), static_cast<unsigned long long>((total + stride - 1) / stride), reported,
-        kept_documents, cancelled, conversion_stopped, file_error, rerun_seen.size());
+        kept_documents, cancelled, extraction_stopped, conversion_stopped, file_error, rerun_seen.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Install, Matrix,
