@@ -5,7 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "setup/package/package_reader.h"
+#include "setup/staging.h"
 #include "tests/setup/package_fixture.h"
 
 namespace setup::testing {
@@ -436,6 +440,128 @@ TEST_F(Extraction, AFailedProgramFolderCheckStopsAfterEntry1WithItsOwnMessage) {
     EXPECT_THAT(messages(), ElementsAre(HasSubstr("DATEIEN fehlen; führen Sie bitte den SETUP-Lauf nochmals durch.")));
     EXPECT_FALSE(exists('D', "WKORVELTD/prog.exe"));
     EXPECT_FALSE(session().app.busy());
+}
+
+}  // namespace
+}  // namespace setup::testing
+
+namespace setup::testing {
+namespace {
+
+std::uint32_t attributes_of(platform::posix::PosixSystem& sys, const std::string& path) {
+    std::uint32_t bits = 0;
+    EXPECT_EQ(sys.get_attributes(path, bits), 0) << path;
+    return bits;
+}
+
+// A program file copied from a CD-ROM kept its read-only bit: it is
+// replaced as installers replace such files (the new one is writable), and
+// its old file does not stay behind. A read-only data file the package does
+// not name is not touched.
+TEST_F(Extraction, AReadOnlyProgramFileIsReplaced) {
+    PackageImage p = with_catalogue();
+    p.add("\\WKORVELTD\\KORVELT.EXE", pattern(30000, 3));
+    put_medium(p);
+    put_documents();
+    put('D', "WKORVELTD/KORVELT.EXE", "von CD");
+    put('D', "WKORVELTD/KORVELT-Handbuch.pdf", "von CD");
+    put('D', "WKORVELTD/SEM/stamm.dat", "Daten");
+    for (const char* f : {"\\WKORVELTD\\KORVELT.EXE", "\\WKORVELTD\\KORVELT-Handbuch.pdf", "\\WKORVELTD\\SEM\\stamm.dat"})
+        ASSERT_EQ(sys().set_attributes(std::string("D:") + f, platform::attr::read_only), 0);
+    extract();
+    EXPECT_EQ(run().state.run_ok, 1);
+    EXPECT_TRUE(messages().empty()) << transcript().text();
+    EXPECT_EQ(get('D', "WKORVELTD/KORVELT.EXE"), pattern(30000, 3));
+    EXPECT_EQ(get('D', "WKORVELTD/KORVELT-Handbuch.pdf"), "handbuch");
+    EXPECT_EQ(attributes_of(sys(), "D:\\WKORVELTD\\KORVELT.EXE") & platform::attr::read_only, 0u);
+    EXPECT_EQ(get('D', "WKORVELTD/SEM/stamm.dat"), "Daten");
+    EXPECT_EQ(attributes_of(sys(), "D:\\WKORVELTD\\SEM\\stamm.dat") & platform::attr::read_only,
+              platform::attr::read_only);
+    EXPECT_TRUE(temporaries().empty());
+}
+
+// A stop after the read-only file has moved aside brings it back as it
+// was, attribute and all.
+TEST_F(Extraction, AStopPutsTheReadOnlyProgramFileBack) {
+    PackageImage p = with_catalogue();
+    p.add("\\WKORVELTD\\KORVELT.EXE", pattern(30000, 3)).add("\\WKORVELTD\\hilfe.txt", "neu");
+    put_medium(p);
+    put('D', "WKORVELTD/KORVELT.EXE", "von CD");
+    put('D', "WKORVELTD/hilfe.txt", "alt");
+    ASSERT_EQ(sys().set_attributes("D:\\WKORVELTD\\KORVELT.EXE", platform::attr::read_only), 0);
+    faults().fail(platform::fault::Op::rename_file, "D:\\WKORVELTD\\HILFE.TXT.KVTMP", 5);
+    user().enter();
+    extract();
+    EXPECT_EQ(run().state.run_ok, 0);
+    EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure("13/5\\WKORVELTD\\hilfe.txt")));
+    EXPECT_EQ(get('D', "WKORVELTD/KORVELT.EXE"), "von CD");
+    EXPECT_EQ(attributes_of(sys(), "D:\\WKORVELTD\\KORVELT.EXE") & platform::attr::read_only,
+              platform::attr::read_only);
+    EXPECT_EQ(get('D', "WKORVELTD/hilfe.txt"), "alt");
+    EXPECT_FALSE(exists('D', "WKORVELTD/TDB/text.txt"));
+    EXPECT_TRUE(temporaries().empty());
+}
+
+// What a run that was cut off leaves, and what the next one makes of it:
+// while new files still wait under their temporary names the old files go
+// back (the old installation whole again); once every target holds its new
+// file the old files go. Leftovers are found hidden and in subfolders.
+TEST_F(Extraction, LeftoversOfACutRunAreCleared) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> before;  // below D:\ (host spelling)
+        std::map<std::string, std::string> after;   // "<missing>" for none
+    };
+    const Case cases[] = {
+        {"cut while the files arrive",
+         {{"WKORVELTD/KORVELT.EXE", "alt"}, {"WKORVELTD/KORVELT.EXE.kvtmp", "ne"}, {"WKORVELTD/TDB/text.txt.kvtmp", "n"},
+          {"WKORVELTD/BILDER/logo.bmp.kvtmp", "versteckt"}},
+         {{"WKORVELTD/KORVELT.EXE", "alt"}, {"WKORVELTD/KORVELT.EXE.kvtmp", "<missing>"},
+          {"WKORVELTD/TDB/text.txt.kvtmp", "<missing>"}}},
+        {"cut while the targets are replaced",
+         {{"WKORVELTD/TDB/text.txt", "neu"}, {"WKORVELTD/TDB/text.txt.kvold.kvtmp", "alt"},
+          {"WKORVELTD/KORVELT.EXE.kvold.kvtmp", "alt exe"}, {"WKORVELTD/KORVELT.EXE.kvtmp", "neu exe"},
+          {"WKORVELTD/hilfe.txt", "alt hilfe"}, {"WKORVELTD/hilfe.txt.kvtmp", "neu hilfe"}},
+         {{"WKORVELTD/TDB/text.txt", "alt"}, {"WKORVELTD/KORVELT.EXE", "alt exe"}, {"WKORVELTD/hilfe.txt", "alt hilfe"},
+          {"WKORVELTD/TDB/text.txt.kvold.kvtmp", "<missing>"}, {"WKORVELTD/KORVELT.EXE.kvtmp", "<missing>"}}},
+        {"cut while the old files go",
+         {{"WKORVELTD/TDB/text.txt", "neu"}, {"WKORVELTD/TDB/text.txt.kvold.kvtmp", "alt"},
+          {"WKORVELTD/KORVELT.EXE", "neu exe"}, {"WKORVELTD/KORVELT.EXE.kvold.kvtmp", "alt exe"}},
+         {{"WKORVELTD/TDB/text.txt", "neu"}, {"WKORVELTD/KORVELT.EXE", "neu exe"},
+          {"WKORVELTD/KORVELT.EXE.kvold.kvtmp", "<missing>"}}},
+        {"cut while the old files go, one of them hidden",
+         {{"WKORVELTD/BILDER/logo.bmp", "neu"}, {"WKORVELTD/BILDER/logo.bmp.kvold.kvtmp", "versteckt"}},
+         {{"WKORVELTD/BILDER/logo.bmp", "neu"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        for (const auto& [path, bytes] : c.before) put('D', path, bytes);
+        put('C', "WSICH-KORVELTD/SEM00000.001.kvtmp", "halb");
+        std::size_t temporaries_before = 0;
+        for (const auto& [path, bytes] : c.before) {
+            if (path.find(".kvtmp") == std::string::npos) continue;
+            ++temporaries_before;
+            if (path.find("BILDER") == std::string::npos) continue;
+            std::string win = "D:\\" + path;
+            std::replace(win.begin(), win.end(), '/', '\\');
+            ASSERT_EQ(sys().set_attributes(win, platform::attr::hidden), 0);
+        }
+        if (c.before.count("WKORVELTD/KORVELT.EXE.kvold.kvtmp")) {
+            ASSERT_EQ(sys().set_attributes("D:\\WKORVELTD\\KORVELT.EXE.kvold.kvtmp", platform::attr::read_only), 0);
+        }
+
+        std::vector<Leftover> found;
+        ASSERT_EQ(list_leftovers(sys(), 'D', found), 0);
+        EXPECT_EQ(found.size(), temporaries_before);
+        EXPECT_TRUE(clear_leftovers(sys(), 'D'));
+        EXPECT_TRUE(clear_leftovers(sys(), 'C'));
+        for (const auto& [path, bytes] : c.after) EXPECT_EQ(get('D', path), bytes) << path;
+        EXPECT_TRUE(temporaries().empty());
+        ASSERT_EQ(list_leftovers(sys(), 'D', found), 0);
+        EXPECT_TRUE(found.empty());
+    }
 }
 
 }  // namespace
