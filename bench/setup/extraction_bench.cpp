@@ -182,7 +182,7 @@ struct Result {
     std::uint64_t bytes = 0;      // of the package's data file
     std::uint64_t new_bytes = 0;  // of the files it installs
     std::uint64_t update_extra = 0;
-    Step unflushed, copy, extraction, update;
+    Step unflushed, copy, extraction, copy_over, update;
 };
 
 Result measure(const fs::path& dir, std::uint64_t total, int rounds) {
@@ -201,6 +201,7 @@ Result measure(const fs::path& dir, std::uint64_t total, int rounds) {
         keep_best(r.unflushed, best_of(1, [&] { return plain_copy(dir, false); }, [&] { fresh_target(dir); }), i);
         keep_best(r.copy, best_of(1, [&] { return plain_copy(dir, true); }, [&] { fresh_target(dir); }), i);
         keep_best(r.extraction, best_of(1, [&] { return extract(dir); }, [&] { fresh_target(dir); }), i);
+        keep_best(r.copy_over, best_of(1, [&] { return plain_copy(dir, true); }, [&] { older_installation(dir); }), i);
         const Step u = best_of(
             1,
             [&](std::uint64_t& extra) { return extract(dir, &extra); },
@@ -236,20 +237,22 @@ int main(int argc, char** argv) {
     const Result small = measure(dir, std::max<std::uint64_t>(1, total_mb / 10) * 1'000'000, rounds);
 
     std::printf("Paket: %d Dateien; beste von %d Runden, Kopie und Entpacken abwechselnd\n", files, rounds);
-    std::printf("Bezug: Kopie, jede Datei auf die Platte gezwungen (wie das Entpacken)\n");
-    std::printf("%-28s %10s %8s %9s %14s %9s\n", "Schritt", "MB", "s", "MB/s", "Spitze RSS KB", "x Kopie");
-    std::printf("%-28s %10s %8s %9s %14ld\n", "leerer Prozess", "-", "-", "-", idle.peak_kb);
-    const auto row = [](const char* name, const Result& r, const Step& s) {
+    std::printf("Bezug: Kopie, jede Datei auf die Platte gezwungen (wie das Entpacken); fuer das Update die Kopie ueber die alten Dateien\n");
+    std::printf("%-34s %10s %8s %9s %14s %9s\n", "Schritt", "MB", "s", "MB/s", "Spitze RSS KB", "x Bezug");
+    std::printf("%-34s %10s %8s %9s %14ld\n", "leerer Prozess", "-", "-", "-", idle.peak_kb);
+    const auto row = [](const char* name, const Result& r, const Step& s, const Step& reference) {
         const double mb = static_cast<double>(r.bytes) / 1e6;
-        std::printf("%-28s %10.1f %8.3f %9.1f %14ld %9.2f%s\n", name, mb, s.seconds, mb / s.seconds, s.peak_kb,
-                    s.seconds / r.copy.seconds, s.ok ? "" : "  FEHLER");
+        std::printf("%-34s %10.1f %8.3f %9.1f %14ld %9.2f%s\n", name, mb, s.seconds, mb / s.seconds, s.peak_kb,
+                    s.seconds / reference.seconds, s.ok ? "" : "  FEHLER");
     };
     for (const Result* r : {&big, &small}) {
         const bool is_small = r == &small;
-        row(is_small ? "Kopie ohne flush, klein" : "Kopie ohne flush", *r, r->unflushed);
-        row(is_small ? "Kopie (Bezug), klein" : "Kopie (Bezug)", *r, r->copy);
-        row(is_small ? "extract_package, klein" : "extract_package", *r, r->extraction);
-        row(is_small ? "Update, klein" : "Update", *r, r->update);
+        row(is_small ? "Kopie ohne flush, klein" : "Kopie ohne flush", *r, r->unflushed, r->copy);
+        row(is_small ? "Kopie (Bezug), klein" : "Kopie (Bezug)", *r, r->copy, r->copy);
+        row(is_small ? "extract_package, klein" : "extract_package", *r, r->extraction, r->copy);
+        row(is_small ? "Kopie ueber alte Dateien, klein" : "Kopie ueber alte Dateien (Bezug)", *r, r->copy_over,
+            r->copy_over);
+        row(is_small ? "Update, klein" : "Update", *r, r->update, r->copy_over);
     }
     for (const Result* r : {&big, &small})
         std::printf("Update: zusaetzlicher Platz %.1f MB, neue Dateien %.1f MB (%.3f)\n",
@@ -258,6 +261,6 @@ int main(int argc, char** argv) {
     if (own_dir) fs::remove_all(dir);
     bool ok = true;
     for (const Result* r : {&big, &small})
-        ok = ok && r->unflushed.ok && r->copy.ok && r->extraction.ok && r->update.ok;
+        ok = ok && r->unflushed.ok && r->copy.ok && r->extraction.ok && r->copy_over.ok && r->update.ok;
     return ok ? 0 : 1;
 }
