@@ -178,6 +178,9 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
         platform::FileHandle target;
         Result r = sys.create_file(s.temp, 1, target);
         if (r != code::ok) return report(package::step::create_target, r);
+        // A target named twice is put in place once, with its last contents.
+        const std::string canonical = platform::winpath::canonical(entry_name, cwd);
+        std::erase_if(staged, [&](const Staged& o) { return platform::winpath::canonical(o.target, cwd) == canonical; });
         staged.push_back(s);
 
         fault = reader.copy_entry(k, target);

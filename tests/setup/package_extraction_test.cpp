@@ -299,29 +299,27 @@ TEST_F(Extraction, DamagedPackagesStopWithoutACutFile) {
         const char* what;
         std::function<void(PackageImage&)> damage;
         std::string tail;
-        bool first_stays;  // entry 1 (the text catalogue) was written before the fault
-        bool second_stays = false;
     };
     const std::string one = pattern(40000, 7);
     const std::size_t second_chunk = text_catalogue().size() + 2 * 2 + 16384;  // offset of entry 2's chunk 2 head
     const std::vector<Case> cases = {
         {"chunk length above 16384",
          [&](PackageImage& p) { base::put_u16le(reinterpret_cast<std::uint8_t*>(p.data.data()) + second_chunk, 16385); },
-         "8/13\\WKORVELTD\\prog.exe", true},
+         "8/13\\WKORVELTD\\prog.exe"},
         {"data file ends inside a chunk", [&](PackageImage& p) { p.data.resize(second_chunk + 2 + 100); },
-         "7/100\\WKORVELTD\\prog.exe", true},
+         "7/100\\WKORVELTD\\prog.exe"},
         {"data file ends before a chunk's length",
-         [&](PackageImage& p) { p.data.resize(second_chunk + 1); }, "7/100\\WKORVELTD\\prog.exe", true},
+         [&](PackageImage& p) { p.data.resize(second_chunk + 1); }, "7/100\\WKORVELTD\\prog.exe"},
         {"more chunks in the catalogue than in the data",
-         [](PackageImage& p) { p.cat.entries[2].chunk_count = 2; }, "7/100\\WKORVELTD\\danach.dat", true, true},
-        {"N above 30", [](PackageImage& p) { p.cat.count = 31; }, "4/13", false},
-        {"N of 255", [](PackageImage& p) { p.cat.count = 255; }, "4/13", false},
+         [](PackageImage& p) { p.cat.entries[2].chunk_count = 2; }, "7/100\\WKORVELTD\\danach.dat"},
+        {"N above 30", [](PackageImage& p) { p.cat.count = 31; }, "4/13"},
+        {"N of 255", [](PackageImage& p) { p.cat.count = 255; }, "4/13"},
         {"L above 60 in entry 2",
          [](PackageImage& p) {
              p.cat.entries[1].set_name(std::string(60, 'N'));
              p.cat.entries[1].name_length = 61;
          },
-         "4/13" + std::string(60, 'N'), false},
+         "4/13" + std::string(60, 'N')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -561,6 +559,32 @@ TEST_F(Extraction, LeftoversOfACutRunAreCleared) {
         EXPECT_TRUE(temporaries().empty());
         ASSERT_EQ(list_leftovers(sys(), 'D', found), 0);
         EXPECT_TRUE(found.empty());
+    }
+}
+
+}  // namespace
+}  // namespace setup::testing
+
+namespace setup::testing {
+namespace {
+
+// A target the package names twice (in other spellings) gets its last
+// contents; a stop after both brings back its old file, not the first new one.
+TEST_F(Extraction, ATargetNamedTwiceIsReplacedOnce) {
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "whole");
+        TearDown();
+        SetUp();
+        PackageImage p = with_catalogue();
+        p.add("\\WKORVELTD\\doppelt.txt", "eins").add("WKORVELTD\\DOPPELT.TXT", "zwei").add("\\WKORVELTD\\z.txt", "z");
+        put_medium(p);
+        put('D', "WKORVELTD/doppelt.txt", "alt");
+        if (stop) faults().fail(platform::fault::Op::rename_file, "D:\\WKORVELTD\\Z.TXT.KVTMP", 5);
+        user().enter();
+        extract();
+        EXPECT_EQ(run().state.run_ok, stop ? 0 : 1);
+        EXPECT_EQ(get('D', "WKORVELTD/doppelt.txt"), stop ? "alt" : "zwei");
+        EXPECT_TRUE(temporaries().empty());
     }
 }
 

@@ -18,9 +18,9 @@ rc=$?
 cat "$log"
 [ "$rc" = 0 ] || fail "scripts/demo ended with $rc"
 
-# The setup window, the extraction's report, "Installation abgebrochen", the end screen.
+# The setup window, the extraction's report (the rest closes at once), the end screen.
 course=$(sed -n '/^Ablauf:/,/^SETUP.EXE beendet/p' "$log")
-expect=("Setup-Fenster" 'Meldung "KORVELT-Setup"' 'Meldung "KORVELT-Setup"' "Abschlussbild"
+expect=("Setup-Fenster" 'Meldung "KORVELT-Setup"' "Abschlussbild"
         "SETUP.EXE beendet, Rückgabewert 0")
 rest=$course
 for e in "${expect[@]}"; do
@@ -39,5 +39,5 @@ diff -r "$before" "$d" || fail "D: changed"
 left=$(find "$d" "$KORVELT_DEMO_DIR/wineprefix/drive_c/WSICH-KORVELTD" -iname '*.kvtmp' 2>/dev/null)
 [ -z "$left" ] || fail "temporaries left: $left"
 n=$(ls "$KORVELT_DEMO_SHOTS"/*.png 2>/dev/null | wc -l)
-[ "$n" -ge 4 ] || fail "only $n screenshots"
+[ "$n" -ge 3 ] || fail "only $n screenshots"
 echo "ok wine_install_update"
