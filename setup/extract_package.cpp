@@ -123,6 +123,7 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
         if (!catalogue_loaded) return;
         // The texts of the installation that stays, for the rest of the run;
         // a fresh one keeps none, and then no missing text is reported.
+        cat.catalogue_ok = 0;
         if (sys.file_exists(std::string(installed_catalogue))) common::load_catalogue(ctx, "\\WKORVELTD\\TDB");
         if (!cat.catalogue_ok) {
             if (cat.catalogue_file.valid()) sys.close(cat.catalogue_file);
@@ -256,6 +257,13 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
     if (ctx.catalogue.catalogue_file.valid()) sys.close(ctx.catalogue.catalogue_file);
     ctx.catalogue.catalogue_file = {};
     for (Staged& s : staged) {
+        // An existing target keeps the spelling it has, old and new.
+        std::vector<platform::DirEntry> found;
+        if (sys.find_files(s.target, platform::attr::hidden | platform::attr::system, found) == code::ok &&
+            found.size() == 1 && !(found[0].attributes & platform::attr::directory)) {
+            const auto cut = s.target.find_last_of("\\/:");
+            s.target = (cut == std::string::npos ? std::string() : s.target.substr(0, cut + 1)) + found[0].name;
+        }
         if (sys.file_exists(s.target)) {
             // A read-only old file moves aside as any other (a new file
             // replaces it as installers replace such files).

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 
+#include "common/catalogue.h"
 #include "setup/package/package_reader.h"
 #include "setup/staging.h"
 #include "tests/setup/package_fixture.h"
@@ -40,6 +41,9 @@ TEST_F(Extraction, WritesEveryEntryThenTheDocumentsAndTheSampleSet) {
     EXPECT_EQ(run().state.io_status, 0);
     EXPECT_FALSE(session().app.busy());
     EXPECT_EQ(get('D', "WKORVELTD/TDB/text.txt"), text_catalogue());
+    // Read from its own place now, not from its temporary name.
+    EXPECT_EQ(common::find_catalogue_record(run(), 'K', 1).str(), "Textkatalog KORVELT, Datenstand 3.52");
+    EXPECT_TRUE(temporaries().empty());
     EXPECT_EQ(get('D', "WKORVELTD/KORVELT.EXE"), big);
     EXPECT_EQ(get('D', "WKORVELTD/SEM/leer.dat"), "");
     EXPECT_EQ(get('D', "WKORVELTD/hilfe.txt"), exact);
@@ -242,9 +246,13 @@ TEST_F(Extraction, AFailedCreationStopsWithStep6AndTheEntrysName) {
     extract();
     EXPECT_EQ(run().state.run_ok, 0);
     EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure("6/3\\WKORVELTD\\NEU\\prog.exe")));
-    // A fresh install that stops keeps no program file.
+    // A fresh install that stops keeps no program file, and so no texts:
+    // a missing one is not reported.
     EXPECT_FALSE(exists('D', "WKORVELTD/TDB/text.txt"));
     EXPECT_TRUE(temporaries().empty());
+    EXPECT_FALSE(run().catalogue.catalogue_file.valid());
+    EXPECT_EQ(run().catalogue.catalogue_ok, 0);
+    EXPECT_EQ(run().state.catalogue_reporting, 0);
 }
 
 TEST_F(Extraction, APdfInUseIsPassedOverAndItsChunksReadPast) {
@@ -585,6 +593,66 @@ TEST_F(Extraction, ATargetNamedTwiceIsReplacedOnce) {
         EXPECT_EQ(run().state.run_ok, stop ? 0 : 1);
         EXPECT_EQ(get('D', "WKORVELTD/doppelt.txt"), stop ? "alt" : "zwei");
         EXPECT_TRUE(temporaries().empty());
+    }
+}
+
+}  // namespace
+}  // namespace setup::testing
+
+namespace setup::testing {
+namespace {
+
+// A disk that fills up while the files of an update arrive: the message of
+// the step as ever, and the older installation as it was, every file.
+TEST_F(Extraction, AFullDiskDuringAnUpdateLeavesTheOldInstallation) {
+    struct Case {
+        const char* what;
+        const char* pattern;  // of the write that finds the disk full
+        std::uint32_t after;  // writes to it that still fit
+        std::string tail;
+    };
+    const Case cases[] = {
+        {"a program file", "*\\PROG.EXE.KVTMP", 1, "9/112\\WKORVELTD\\prog.exe"},
+        {"the last program file", "*\\HILFE.TXT.KVTMP", 0, "9/112\\WKORVELTD\\hilfe.txt"},
+        {"a document", "*\\STRUKTUR DES KONTENRAHMENS.PDF.KVTMP", 0,
+         "11/112\\WKORVELTD\\Struktur des Kontenrahmens.pdf"},
+        {"the sample set", "C:\\WSICH-KORVELTD\\SEM00000.001.KVTMP", 3, "11/112C:\\\\WSICH-KORVELTD\\SEM00000.001"},
+    };
+    const auto contents = [&](char drive) {
+        std::map<std::string, std::string> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(drives_[drive]))
+            if (e.is_regular_file()) out[e.path().string()] = get(drive, std::filesystem::relative(e.path(), drives_[drive]));
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        PackageImage p = with_catalogue();
+        p.add("\\WKORVELTD\\prog.exe", pattern(600000, 4)).add("\\WKORVELTD\\hilfe.txt", pattern(70000, 5));
+        put_medium(p);
+        put_documents();
+        put('E', "SEM00000.W01", "catalogue of the set");
+        put('E', "SEM00000.001", pattern(300000, 9));
+        std::string old_catalogue = text_catalogue();
+        old_catalogue.replace(old_catalogue.find("Datenstand 3.52"), 15, "Datenstand 3.51");
+        put('D', "WKORVELTD/TDB/text.txt", old_catalogue);
+        put('D', "WKORVELTD/prog.exe", "prog 3.51");
+        put('D', "WKORVELTD/hilfe.txt", "hilfe 3.51");
+        put('D', "WKORVELTD/Struktur des Kontenrahmens.pdf", "%PDF alt");
+        put('D', "WKORVELTD/SEM/stamm.dat", "Daten");
+        put('C', "WSICH-KORVELTD/SEM00000.001", "alter Satz");
+        const auto d_before = contents('D'), c_before = contents('C');
+        faults().fail(platform::fault::Op::write, c.pattern, platform::code::disk_full, c.after);
+        user().enter();
+        extract();
+        EXPECT_EQ(run().state.run_ok, 0);
+        EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure(c.tail)));
+        EXPECT_EQ(contents('D'), d_before);
+        EXPECT_EQ(contents('C'), c_before);
+        EXPECT_TRUE(temporaries().empty());
+        // The rest of the run reads the texts of the installation that stays.
+        EXPECT_EQ(common::find_catalogue_record(run(), 'K', 1).str(), "Textkatalog KORVELT, Datenstand 3.51");
     }
 }
 
