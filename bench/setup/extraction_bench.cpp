@@ -142,17 +142,20 @@ void older_installation(const fs::path& dir) {
 }
 
 // `extra` (when given): the peak of the target drive's bytes during the run over those before it.
+// The watch looks at the drive after every operation: a run of its own, not timed.
 bool extract(const fs::path& dir, std::uint64_t* extra = nullptr) {
     auto host = machine(dir);
-    const std::uint64_t before = drive_bytes(dir / "d");
-    DiskWatch sys(*host, dir / "d");
+    const std::uint64_t before = extra ? drive_bytes(dir / "d") : 0;
+    std::unique_ptr<DiskWatch> watch;
+    if (extra) watch = std::make_unique<DiskWatch>(*host, dir / "d");
+    platform::System& sys = watch ? static_cast<platform::System&>(*watch) : *host;
     forms::headless::Session session{forms::headless::HeadlessConfig{}};
     common::RunContext ctx(sys, session.app);
     ctx.state.setup_source_dir = "E:\\";
     forms::Form window(session.app, "Tsetupfrm");
     forms::Label status(window, "Label5");
     setup::extract_package(ctx, status);
-    if (extra) *extra = sys.peak() - before;
+    if (extra) *extra = watch->peak() - before;
     return ctx.state.run_ok == 1;
 }
 
@@ -202,13 +205,12 @@ Result measure(const fs::path& dir, std::uint64_t total, int rounds) {
         keep_best(r.copy, best_of(1, [&] { return plain_copy(dir, true); }, [&] { fresh_target(dir); }), i);
         keep_best(r.extraction, best_of(1, [&] { return extract(dir); }, [&] { fresh_target(dir); }), i);
         keep_best(r.copy_over, best_of(1, [&] { return plain_copy(dir, true); }, [&] { older_installation(dir); }), i);
-        const Step u = best_of(
-            1,
-            [&](std::uint64_t& extra) { return extract(dir, &extra); },
-            [&] { older_installation(dir); });
-        keep_best(r.update, u, i);
-        r.update_extra = std::max(r.update_extra, u.count);
+        keep_best(r.update, best_of(1, [&] { return extract(dir); }, [&] { older_installation(dir); }), i);
     }
+    const Step watched = best_of(
+        1, [&](std::uint64_t& extra) { return extract(dir, &extra); }, [&] { older_installation(dir); });
+    r.update.ok = r.update.ok && watched.ok;
+    r.update_extra = watched.count;
     fs::remove_all(dir / "e");
     fs::remove_all(dir / "d");
     return r;
