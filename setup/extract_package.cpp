@@ -144,6 +144,13 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
     // What a run that was cut off left on the drives goes first.
     std::string cwd;
     sys.get_current_directory(cwd);
+    // A target named twice (by two entries, or by an entry and a document)
+    // is put in place once, with its last contents.
+    const auto stage = [&](const Staged& s) {
+        const std::string canonical = platform::winpath::canonical(s.target, cwd);
+        std::erase_if(staged, [&](const Staged& o) { return platform::winpath::canonical(o.target, cwd) == canonical; });
+        staged.push_back(s);
+    };
     const char target_drive = platform::winpath::drive_letter(cwd.empty() ? 0 : cwd[0]);
     if (target_drive) clear_leftovers(sys, target_drive, pause);
     if (target_drive != 'C') clear_leftovers(sys, 'C', pause);
@@ -179,10 +186,7 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
         platform::FileHandle target;
         Result r = sys.create_file(s.temp, 1, target);
         if (r != code::ok) return report(package::step::create_target, r);
-        // A target named twice is put in place once, with its last contents.
-        const std::string canonical = platform::winpath::canonical(entry_name, cwd);
-        std::erase_if(staged, [&](const Staged& o) { return platform::winpath::canonical(o.target, cwd) == canonical; });
-        staged.push_back(s);
+        stage(s);
 
         fault = reader.copy_entry(k, target);
         // Whole on the disk before any target is replaced by it.
@@ -229,7 +233,7 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
         Staged s{to, staged_name(to)};
         bool created = false;
         const Result r = copy_whole(sys, from, s.temp, created);
-        if (created) staged.push_back(s);
+        if (created) stage(s);
         if (r == code::ok) return true;
         entry_name = to;
         report(package::step::copy_beside, r);

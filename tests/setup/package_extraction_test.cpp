@@ -576,8 +576,9 @@ TEST_F(Extraction, LeftoversOfACutRunAreCleared) {
 namespace setup::testing {
 namespace {
 
-// A target the package names twice (in other spellings) gets its last
-// contents; a stop after both brings back its old file, not the first new one.
+// A target named twice (in other spellings, or by an entry and a document)
+// gets its last contents; a stop after both brings back its old file, not
+// the first new one.
 TEST_F(Extraction, ATargetNamedTwiceIsReplacedOnce) {
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "stopped" : "whole");
@@ -585,13 +586,18 @@ TEST_F(Extraction, ATargetNamedTwiceIsReplacedOnce) {
         SetUp();
         PackageImage p = with_catalogue();
         p.add("\\WKORVELTD\\doppelt.txt", "eins").add("WKORVELTD\\DOPPELT.TXT", "zwei").add("\\WKORVELTD\\z.txt", "z");
+        // The package names a document too; the medium's own comes after it.
+        p.add("\\WKORVELTD\\KORVELT-Handbuch.pdf", "aus dem Paket");
         put_medium(p);
+        put_documents();
         put('D', "WKORVELTD/doppelt.txt", "alt");
-        if (stop) faults().fail(platform::fault::Op::rename_file, "D:\\WKORVELTD\\Z.TXT.KVTMP", 5);
+        put('D', "WKORVELTD/KORVELT-Handbuch.pdf", "altes Handbuch");
+        if (stop) faults().fail(platform::fault::Op::rename_file, "*STRUKTUR DES KONTENRAHMENS.PDF.KVTMP", 5);
         user().enter();
         extract();
         EXPECT_EQ(run().state.run_ok, stop ? 0 : 1);
         EXPECT_EQ(get('D', "WKORVELTD/doppelt.txt"), stop ? "alt" : "zwei");
+        EXPECT_EQ(get('D', "WKORVELTD/KORVELT-Handbuch.pdf"), stop ? "altes Handbuch" : "handbuch");
         EXPECT_TRUE(temporaries().empty());
     }
 }
