@@ -18,14 +18,18 @@ int group_of(char letter) {
 }  // namespace
 
 void load_catalogue(RunContext& ctx, const base::ShortString<20>& folder) {
+    const base::String255 path = folder + std::string_view("\\text.txt");
+    load_catalogue_file(ctx, path.str());
+}
+
+void load_catalogue_file(RunContext& ctx, const std::string& path) {
     Catalogue& cat = ctx.catalogue;
     // A second load starts from scratch instead of leaking the first file.
     if (cat.catalogue_file.valid()) ctx.system.close(cat.catalogue_file);
     cat.catalogue_file = {};
     cat.catalogue_groups = {};
 
-    const base::String255 path = folder + std::string_view("\\text.txt");
-    platform::Result rc = ctx.system.open_file(path.str(), platform::OpenMode::read_only,
+    platform::Result rc = ctx.system.open_file(path, platform::OpenMode::read_only,
                                                base::TTextRecord::size, cat.catalogue_file);
     if (rc == 0) rc = ctx.system.seek(cat.catalogue_file, 0);
     ctx.state.io_status = rc;

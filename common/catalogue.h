@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/short_string.h"
@@ -16,6 +17,9 @@ namespace common {
 // whether the file is usable: it must hold exactly seven groups and at most
 // 5000 records (a larger file is refused; the index never grows beyond 5000).
 void load_catalogue(RunContext& ctx, const base::ShortString<20>& folder);
+// The same for a catalogue file of any name (the install reads the one that
+// has just arrived under its temporary name).
+void load_catalogue_file(RunContext& ctx, const std::string& path);
 
 // The text of group `letter`, number `number`; empty when not found.
 // Sets catalogue_ok. A letter outside the seven groups is never found.

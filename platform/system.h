@@ -92,8 +92,13 @@ public:
     virtual Result find_files(const std::string& pattern, std::uint32_t mask, std::vector<DirEntry>& out) = 0;
     virtual bool file_exists(const std::string& path) = 0;
     virtual Result delete_file(const std::string& path) = 0;
-    // Replaces an existing target, atomically where the system can.
+    // Replaces an existing target, atomically where the system can
+    // (MoveFileEx with replace and write-through). A read-only target or one
+    // held open is not replaced (5); a source held open is not moved (32).
     virtual Result rename_file(const std::string& from, const std::string& to) = 0;
+    // Sets the read-only, hidden and system bits (attr::) of a file or
+    // folder to `bits`; other bits are ignored.
+    virtual Result set_attributes(const std::string& path, std::uint32_t bits) = 0;
     // Free bytes on a drive; drive 0 means the current drive.
     virtual Result free_space(char drive, std::uint64_t& bytes) = 0;
 

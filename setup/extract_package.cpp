@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "base/cp1252.h"
-#include "common/copy_file.h"
 #include "common/keep_alive.h"
 #include "setup/package/medium_seal.h"
 #include "setup/package/package_reader.h"
 #include "setup/program_folder.h"
+#include "setup/staging.h"
+#include "platform/win_path.h"
+#include "common/catalogue.h"
 
 namespace setup {
 
@@ -20,6 +22,58 @@ namespace code = platform::code;
 
 constexpr std::string_view backup_folder = "\\WSICH-KORVELTD";
 constexpr std::string_view backup_set_prefix = "SEM";
+constexpr std::string_view installed_catalogue = "\\WKORVELTD\\TDB\\text.txt";
+constexpr std::uint32_t copy_block = 64 * 1024;
+constexpr std::uint64_t space_margin = 4096;
+
+// One file of the installation on its way: arrived under `temp`, then put
+// in place of `target`.
+struct Staged {
+    std::string target;
+    std::string temp;
+    bool had_old = false;   // the old target waits under old_copy_name(target)
+    bool in_place = false;  // the new file is the target
+    bool kept_old = false;  // a document held open keeps its old contents
+};
+
+// Copies `from` whole to `to` and forces it to disk: 0, or the code of the
+// step that failed (112 when the current drive lacks the file's size plus
+// 4096 bytes). `created` tells whether `to` was created (and so needs
+// deleting on a failure).
+Result copy_whole(platform::System& sys, const std::string& from, const std::string& to, bool& created) {
+    created = false;
+    platform::FileHandle in, out;
+    Result r = sys.open_file(from, platform::OpenMode::read_only, 1, in);
+    if (r != code::ok) return r;
+    std::uint64_t size = 0, free = 0;
+    r = sys.file_bytes(in, size);
+    if (r == code::ok) r = sys.free_space(0, free);
+    if (r == code::ok && free < size + space_margin) r = code::disk_full;
+    if (r == code::ok) r = sys.create_file(to, 1, out);
+    if (r != code::ok) {
+        sys.close(in);
+        return r;
+    }
+    created = true;
+    std::vector<std::uint8_t> block(copy_block);
+    for (;;) {
+        std::uint32_t got = 0, put = 0;
+        r = sys.read(in, block.data(), copy_block, got);
+        if (r != code::ok && r != code::read_past_end) break;
+        r = code::ok;
+        if (got > 0) {
+            r = sys.write(out, block.data(), got, put);
+            if (r == code::ok && put < got) r = code::short_write;
+            if (r != code::ok) break;
+        }
+        if (got < copy_block) break;
+    }
+    if (r == code::ok) r = sys.flush(out);
+    const Result closed = sys.close(out);
+    if (r == code::ok) r = closed;
+    sys.close(in);
+    return r;
+}
 
 }  // namespace
 
@@ -41,14 +95,66 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
     begin_busy(ctx);
     st.run_ok = 0;
     std::string entry_name;  // of the current entry; empty until the catalogue is read
+    const auto pause = [&] { ctx.app.wait_ms(100); };
+
+    // Every file arrives whole under its temporary name first; the targets
+    // are replaced only when all have arrived, so that a stop on the way
+    // leaves the installation that was there.
+    std::vector<Staged> staged;
+    bool catalogue_loaded = false;
+
+    // Back to the installation that was there: every target that has been
+    // replaced gets its old file again (a new one without an old one goes),
+    // and every temporary is deleted.
+    const auto undo = [&] {
+        common::Catalogue& cat = ctx.catalogue;
+        if (cat.catalogue_file.valid()) sys.close(cat.catalogue_file);
+        cat.catalogue_file = {};
+        for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
+            Staged& s = *it;
+            if (s.kept_old) continue;
+            if (s.had_old) {
+                sys.rename_file(old_copy_name(s.target), s.target);
+            } else if (s.in_place) {
+                remove_temporary(sys, s.target, pause);
+            }
+            if (!s.in_place) remove_temporary(sys, s.temp, pause);
+        }
+        staged.clear();
+        if (!catalogue_loaded) return;
+        // The texts of the installation that stays, for the rest of the run;
+        // a fresh one keeps none, and then no missing text is reported.
+        cat.catalogue_ok = 0;
+        if (sys.file_exists(std::string(installed_catalogue))) common::load_catalogue(ctx, "\\WKORVELTD\\TDB");
+        if (!cat.catalogue_ok) {
+            if (cat.catalogue_file.valid()) sys.close(cat.catalogue_file);
+            cat.catalogue_file = {};
+            st.catalogue_reporting = 0;
+        }
+    };
 
     auto report = [&](std::uint16_t extraction_step, Result result) {
+        undo();
         st.io_status = result;
         // The folder check after entry 1 may have set it already.
         st.run_ok = 0;
         ctx.app.message_box(extraction_message(extraction_step, result, entry_name).view());
         end_busy(ctx);
     };
+
+    // What a run that was cut off left on the drives goes first.
+    std::string cwd;
+    sys.get_current_directory(cwd);
+    // A target named twice (by two entries, or by an entry and a document)
+    // is put in place once, with its last contents.
+    const auto stage = [&](const Staged& s) {
+        const std::string canonical = platform::winpath::canonical(s.target, cwd);
+        std::erase_if(staged, [&](const Staged& o) { return platform::winpath::canonical(o.target, cwd) == canonical; });
+        staged.push_back(s);
+    };
+    const char target_drive = platform::winpath::drive_letter(cwd.empty() ? 0 : cwd[0]);
+    if (target_drive) clear_leftovers(sys, target_drive, pause);
+    if (target_drive != 'C') clear_leftovers(sys, 'C', pause);
 
     // A sealed medium is checked whole before the first byte is written: a
     // copy damaged on its way must not leave half an installation behind.
@@ -87,33 +193,33 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
         status_line.set_text(entry_name + " wird kopiert");
         ctx.app.wait_ms(10);
 
+        Staged s{entry_name, staged_name(entry_name)};
         platform::FileHandle target;
-        Result r = sys.create_file(entry_name, 1, target);
-        if (r != code::ok) {
-            target = {};
-            // A document open in a viewer keeps its old contents; its chunks
-            // are read past so that the next entry gets its own.
-            if (r != code::sharing_violation || entry_name.find(".pdf") == std::string::npos)
-                return report(package::step::create_target, r);
-            st.io_status = code::ok;
-        }
+        Result r = sys.create_file(s.temp, 1, target);
+        if (r != code::ok) return report(package::step::create_target, r);
+        stage(s);
 
         fault = reader.copy_entry(k, target);
-        if (target.valid()) {
-            r = sys.close(target);
-            if (fault.ok() && r != code::ok) {
-                fault.step = package::step::write_chunk;
-                fault.code = r;
-            }
-            // A cut file must never look installed.
-            if (!fault.ok()) sys.delete_file(entry_name);
+        // Whole on the disk before any target is replaced by it.
+        r = sys.flush(target);
+        if (fault.ok() && r != code::ok) {
+            fault.step = package::step::write_chunk;
+            fault.code = r;
+        }
+        r = sys.close(target);
+        if (fault.ok() && r != code::ok) {
+            fault.step = package::step::write_chunk;
+            fault.code = r;
         }
         if (!fault.ok()) return report(fault.step, fault.code);
         st.io_status = code::ok;
 
         if (k == 1) {
-            open_program_folder(ctx, do_nothing);
+            // The texts come from the catalogue that has just arrived.
+            open_program_folder(ctx, do_nothing, package::is_catalogue_target(entry_name) ? s.temp : std::string());
+            catalogue_loaded = ctx.catalogue.catalogue_ok != 0;
             if (st.run_ok == 0) {
+                undo();
                 end_busy(ctx);
                 return;
             }
@@ -121,7 +227,6 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
     }
     reader.close();
     st.io_status = code::ok;
-    st.run_ok = 1;
     status_line.set_text("Alle Programmdateien erfolgreich kopiert");
 
     const std::string source_dir = st.setup_source_dir.str();
@@ -133,13 +238,14 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
         "Struktur des Kontenrahmens.pdf",
     };
     // A file beside the package that is on the medium must arrive whole, or
-    // the installation is not complete. A medium without a document is
-    // fine; a document held open in a viewer keeps its old contents.
+    // the installation is not complete. A medium without a document is fine.
     const auto copy_beside = [&](const std::string& from, const std::string& to) {
-        if (common::copy_file(sys, st, from, to)) return true;
-        const Result r = st.io_status;
         if (!sys.file_exists(from)) return true;
-        if (r == code::sharing_violation && sys.file_exists(to)) return true;
+        Staged s{to, staged_name(to)};
+        bool created = false;
+        const Result r = copy_whole(sys, from, s.temp, created);
+        if (created) stage(s);
+        if (r == code::ok) return true;
         entry_name = to;
         report(package::step::copy_beside, r);
         return false;
@@ -159,6 +265,58 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
                 return;
         st.io_status = code::ok;
     }
+
+    // Everything has arrived: now the targets are replaced, each by a
+    // rename, its old file kept beside it until all are in place. The
+    // catalogue is read from its own place afterwards.
+    if (ctx.catalogue.catalogue_file.valid()) sys.close(ctx.catalogue.catalogue_file);
+    ctx.catalogue.catalogue_file = {};
+    for (Staged& s : staged) {
+        // An existing target keeps the spelling it has, old and new.
+        std::vector<platform::DirEntry> found;
+        if (sys.find_files(s.target, platform::attr::hidden | platform::attr::system, found) == code::ok &&
+            found.size() == 1 && !(found[0].attributes & platform::attr::directory)) {
+            const auto cut = s.target.find_last_of("\\/:");
+            s.target = (cut == std::string::npos ? std::string() : s.target.substr(0, cut + 1)) + found[0].name;
+        }
+        if (sys.file_exists(s.target)) {
+            // A read-only old file moves aside as any other (a new file
+            // replaces it as installers replace such files).
+            const Result r = sys.rename_file(s.target, old_copy_name(s.target));
+            if (r != code::ok) {
+                // A document open in a viewer keeps its old contents.
+                if (r == code::sharing_violation && s.target.find(".pdf") != std::string::npos) {
+                    remove_temporary(sys, s.temp, pause);
+                    s.kept_old = true;
+                    continue;
+                }
+                entry_name = s.target;
+                return report(package::step::replace_target, r);
+            }
+            s.had_old = true;
+        }
+        const Result r = sys.rename_file(s.temp, s.target);
+        if (r != code::ok) {
+            entry_name = s.target;
+            return report(package::step::replace_target, r);
+        }
+        s.in_place = true;
+    }
+    if (catalogue_loaded) {
+        common::load_catalogue(ctx, "\\WKORVELTD\\TDB");
+        if (!ctx.catalogue.catalogue_ok) {
+            undo();
+            st.run_ok = 0;
+            ctx.app.message_box(base::utf8_literal("DATEIEN fehlen; führen Sie bitte den SETUP-Lauf nochmals durch."));
+            end_busy(ctx);
+            return;
+        }
+    }
+    // The new installation is whole; the old files go.
+    for (const Staged& s : staged)
+        if (s.had_old) remove_temporary(sys, old_copy_name(s.target), pause);
+    st.io_status = code::ok;
+    st.run_ok = 1;
     end_busy(ctx);
 }
 

@@ -26,7 +26,8 @@ void begin_busy(common::RunContext& ctx) { ctx.app.begin_busy(); }
 
 void end_busy(common::RunContext& ctx) { ctx.app.end_busy(); }
 
-void open_program_folder(common::RunContext& ctx, const std::function<void()>& termination) {
+void open_program_folder(common::RunContext& ctx, const std::function<void()>& termination,
+                         const std::string& catalogue_file) {
     common::RunState& st = ctx.state;
     st.termination_hook = termination;
     st.exit_procedures.push_back(termination);
@@ -48,7 +49,10 @@ void open_program_folder(common::RunContext& ctx, const std::function<void()>& t
         return;
     }
 
-    common::load_catalogue(ctx, "\\WKORVELTD\\TDB");
+    if (catalogue_file.empty())
+        common::load_catalogue(ctx, "\\WKORVELTD\\TDB");
+    else
+        common::load_catalogue_file(ctx, catalogue_file);
     if (!ctx.catalogue.catalogue_ok) {
         ctx.app.message_box(base::utf8_literal("DATEIEN fehlen; führen Sie bitte den SETUP-Lauf nochmals durch."));
         return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "base/short_string.h"
 #include "common/run_context.h"
@@ -22,7 +23,11 @@ void end_busy(common::RunContext& ctx);
 // program_drive from the current directory, finds the program folder, loads
 // the text catalogue from \WKORVELTD\TDB, resets the shared state and tests
 // for 20,000,000 free bytes. run_ok 1 on success; 0 after its own message.
-void open_program_folder(common::RunContext& ctx, const std::function<void()>& termination);
+// `catalogue_file` names the text catalogue when it is read from elsewhere
+// than \WKORVELTD\TDB\text.txt (the one that has just arrived under its
+// temporary name).
+void open_program_folder(common::RunContext& ctx, const std::function<void()>& termination,
+                         const std::string& catalogue_file = {});
 
 // Closes the table file, deletes \WKORVELTD\bbb1..bbb100 and the scratch
 // file, shows the end screen with `caption` (cut to 80) for two seconds and

@@ -22,6 +22,7 @@
 #include "platform/sha256.h"
 #include "setup/package/package_reader.h"
 #include "tools/commands.h"
+#include "setup/staging.h"
 #include "tools/tool_io.h"
 
 namespace tools {
@@ -30,9 +31,6 @@ namespace {
 
 namespace code = platform::code;
 
-// The extraction writes each file under its target name plus this suffix
-// and renames it when it is whole; one left lying is a cut-off extraction.
-constexpr std::string_view extraction_temp_suffix = ".kvtmp";
 
 int usage() {
     err("Aufruf: korvelt-tool inspect WURZEL [--medium ORDNER] [--json]\n"
@@ -43,6 +41,11 @@ int usage() {
 std::string upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
+}
+
+bool ends_with_upper(const std::string& path_upper, std::string_view suffix) {
+    const std::string u = upper(std::string(suffix));
+    return path_upper.size() > u.size() && path_upper.compare(path_upper.size() - u.size(), std::string::npos, u) == 0;
 }
 
 std::string with_slash(std::string p) {
@@ -144,10 +147,11 @@ struct Report {
 // a file of the installation.
 std::string leftover_kind(const std::string& path_upper) {
     const std::string sem = "\\WKORVELTD\\SEM\\";
-    if (path_upper.size() > extraction_temp_suffix.size() &&
-        path_upper.compare(path_upper.size() - extraction_temp_suffix.size(), std::string::npos,
-                           upper(std::string(extraction_temp_suffix))) == 0)
-        return "temporäre Datei einer abgebrochenen Extraktion";
+    // The extraction's temporaries (setup/staging.h): an old program file
+    // moved aside while its target was replaced, or a new one that arrived.
+    if (ends_with_upper(path_upper, setup::old_copy_suffix))
+        return "alte Programmdatei, beiseitegelegt von einer abgebrochenen Installation";
+    if (ends_with_upper(path_upper, setup::staging_suffix)) return "temporäre Datei einer abgebrochenen Extraktion";
     if (path_upper == sem + "HTLNDAT.DAT" || path_upper == sem + "HTLNDAT.$$$")
         return "Arbeitskopie einer unterbrochenen Umsetzung";
     for (int i = 1; i <= 4; ++i)

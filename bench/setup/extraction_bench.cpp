@@ -1,7 +1,13 @@
 // Extraction of a distribution package of 30 files against a plain copy of
 // the same files through the same file layer, measured in the same run.
-// Each step runs in its own child process so that its peak memory is its
-// own; a second, smaller package shows whether memory grows with the size.
+// The extraction writes every file under its temporary name, forces it to
+// disk and then renames it into place; the reference is the copy that also
+// forces each file to disk (the one without is shown beside it). The update
+// runs over an installation of the same files with older contents; its
+// extra disk space is the peak of the target drive's bytes during the run
+// over those before it. Each step runs in its own child process so that
+// its peak memory is its own; a second, smaller package shows whether
+// memory grows with the size.
 //
 //   extraction_bench [--mb TOTAL] [--dir HOST_FOLDER] [--rounds R]
 #include <stdlib.h>
@@ -22,6 +28,7 @@
 #include "common/catalogue_source.h"
 #include "common/run_context.h"
 #include "forms/headless/headless.h"
+#include "platform/fault/fault_system.h"
 #include "setup/extract_package.h"
 #include "setup/package/package_writer.h"
 
@@ -89,19 +96,72 @@ void fresh_target(const fs::path& dir) {
     ::sync();
 }
 
-bool extract(const fs::path& dir) {
-    auto sys = machine(dir);
+// The target drive's bytes (all files below it).
+std::uint64_t drive_bytes(const fs::path& d) {
+    std::uint64_t n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(d)) n += e.is_regular_file() ? e.file_size() : 0;
+    return n;
+}
+
+// Watches the target drive's bytes after every operation that can change them.
+class DiskWatch : public platform::fault::FaultSystem {
+public:
+    DiskWatch(platform::System& inner, fs::path d) : FaultSystem(inner), d_(std::move(d)), peak_(drive_bytes(d_)) {}
+    std::uint64_t peak() const { return peak_; }
+    platform::Result close(platform::FileHandle f) override { return look(FaultSystem::close(f)); }
+    platform::Result rename_file(const std::string& a, const std::string& b) override {
+        return look(FaultSystem::rename_file(a, b));
+    }
+    platform::Result delete_file(const std::string& p) override { return look(FaultSystem::delete_file(p)); }
+
+private:
+    platform::Result look(platform::Result r) {
+        peak_ = std::max(peak_, drive_bytes(d_));
+        return r;
+    }
+    fs::path d_;
+    std::uint64_t peak_;
+};
+
+// The installation the update finds: every file of the package there with
+// other contents of the same size (the catalogue a readable one).
+void older_installation(const fs::path& dir) {
+    fresh_target(dir);
+    for (int k = 1; k <= files; ++k) {
+        const fs::path src = dir / "e" / "src" / ("f" + std::to_string(k));
+        std::string rel = target_name(k).substr(1);
+        std::replace(rel.begin(), rel.end(), '\\', '/');
+        if (k == 1) {
+            fs::copy_file(src, dir / "d" / rel);
+        } else {
+            std::ofstream(dir / "d" / rel, std::ios::binary) << "alt";
+            fs::resize_file(dir / "d" / rel, fs::file_size(src));
+        }
+    }
+    ::sync();
+}
+
+// `extra` (when given): the peak of the target drive's bytes during the run over those before it.
+// The watch looks at the drive after every operation: a run of its own, not timed.
+bool extract(const fs::path& dir, std::uint64_t* extra = nullptr) {
+    auto host = machine(dir);
+    const std::uint64_t before = extra ? drive_bytes(dir / "d") : 0;
+    std::unique_ptr<DiskWatch> watch;
+    if (extra) watch = std::make_unique<DiskWatch>(*host, dir / "d");
+    platform::System& sys = watch ? static_cast<platform::System&>(*watch) : *host;
     forms::headless::Session session{forms::headless::HeadlessConfig{}};
-    common::RunContext ctx(*sys, session.app);
+    common::RunContext ctx(sys, session.app);
     ctx.state.setup_source_dir = "E:\\";
     forms::Form window(session.app, "Tsetupfrm");
     forms::Label status(window, "Label5");
     setup::extract_package(ctx, status);
+    if (extra) *extra = watch->peak() - before;
     return ctx.state.run_ok == 1;
 }
 
-// The reference: the same 30 files copied in 64 KiB pieces through the same file layer.
-bool plain_copy(const fs::path& dir) {
+// The reference: the same 30 files copied in 64 KiB pieces through the same
+// file layer, each forced to disk when `flush`.
+bool plain_copy(const fs::path& dir, bool flush) {
     auto sys = machine(dir);
     std::vector<std::uint8_t> buf(64 * 1024);
     for (int k = 1; k <= files; ++k) {
@@ -115,14 +175,17 @@ bool plain_copy(const fs::path& dir) {
             if (r != 0) break;
         }
         sys->close(in);
+        if (flush && sys->flush(out) != 0) return false;
         if (sys->close(out) != 0) return false;
     }
     return true;
 }
 
 struct Result {
-    std::uint64_t bytes = 0;
-    Step copy, extraction;
+    std::uint64_t bytes = 0;      // of the package's data file
+    std::uint64_t new_bytes = 0;  // of the files it installs
+    std::uint64_t update_extra = 0;
+    Step unflushed, copy, extraction, copy_over, update;
 };
 
 Result measure(const fs::path& dir, std::uint64_t total, int rounds) {
@@ -132,13 +195,22 @@ Result measure(const fs::path& dir, std::uint64_t total, int rounds) {
         std::exit(1);
     }
     r.bytes = fs::file_size(dir / "e" / "d_vaskD.dat");
+    for (int k = 1; k <= files; ++k) r.new_bytes += fs::file_size(dir / "e" / "src" / ("f" + std::to_string(k)));
+    const auto keep_best = [](Step& best, const Step& s, int i) {
+        if (i == 0 || !s.ok || (best.ok && s.seconds < best.seconds)) best = s;
+    };
     // Alternating, so that neither step always meets a warmer cache.
     for (int i = 0; i < rounds; ++i) {
-        const Step c = best_of(1, [&] { return plain_copy(dir); }, [&] { fresh_target(dir); });
-        const Step e = best_of(1, [&] { return extract(dir); }, [&] { fresh_target(dir); });
-        if (i == 0 || c.seconds < r.copy.seconds) r.copy = c;
-        if (i == 0 || e.seconds < r.extraction.seconds) r.extraction = e;
+        keep_best(r.unflushed, best_of(1, [&] { return plain_copy(dir, false); }, [&] { fresh_target(dir); }), i);
+        keep_best(r.copy, best_of(1, [&] { return plain_copy(dir, true); }, [&] { fresh_target(dir); }), i);
+        keep_best(r.extraction, best_of(1, [&] { return extract(dir); }, [&] { fresh_target(dir); }), i);
+        keep_best(r.copy_over, best_of(1, [&] { return plain_copy(dir, true); }, [&] { older_installation(dir); }), i);
+        keep_best(r.update, best_of(1, [&] { return extract(dir); }, [&] { older_installation(dir); }), i);
     }
+    const Step watched = best_of(
+        1, [&](std::uint64_t& extra) { return extract(dir, &extra); }, [&] { older_installation(dir); });
+    r.update.ok = r.update.ok && watched.ok;
+    r.update_extra = watched.count;
     fs::remove_all(dir / "e");
     fs::remove_all(dir / "d");
     return r;
@@ -167,17 +239,30 @@ int main(int argc, char** argv) {
     const Result small = measure(dir, std::max<std::uint64_t>(1, total_mb / 10) * 1'000'000, rounds);
 
     std::printf("Paket: %d Dateien; beste von %d Runden, Kopie und Entpacken abwechselnd\n", files, rounds);
-    std::printf("%-28s %10s %8s %9s %14s %9s\n", "Schritt", "MB", "s", "MB/s", "Spitze RSS KB", "x Kopie");
-    std::printf("%-28s %10s %8s %9s %14ld\n", "leerer Prozess", "-", "-", "-", idle.peak_kb);
-    const auto row = [](const char* name, const Result& r, const Step& s) {
+    std::printf("Bezug: Kopie, jede Datei auf die Platte gezwungen (wie das Entpacken); fuer das Update die Kopie ueber die alten Dateien\n");
+    std::printf("%-34s %10s %8s %9s %14s %9s\n", "Schritt", "MB", "s", "MB/s", "Spitze RSS KB", "x Bezug");
+    std::printf("%-34s %10s %8s %9s %14ld\n", "leerer Prozess", "-", "-", "-", idle.peak_kb);
+    const auto row = [](const char* name, const Result& r, const Step& s, const Step& reference) {
         const double mb = static_cast<double>(r.bytes) / 1e6;
-        std::printf("%-28s %10.1f %8.3f %9.1f %14ld %9.2f%s\n", name, mb, s.seconds, mb / s.seconds, s.peak_kb,
-                    s.seconds / r.copy.seconds, s.ok ? "" : "  FEHLER");
+        std::printf("%-34s %10.1f %8.3f %9.1f %14ld %9.2f%s\n", name, mb, s.seconds, mb / s.seconds, s.peak_kb,
+                    s.seconds / reference.seconds, s.ok ? "" : "  FEHLER");
     };
-    row("Kopie (Referenz)", big, big.copy);
-    row("extract_package", big, big.extraction);
-    row("Kopie (Referenz), klein", small, small.copy);
-    row("extract_package, klein", small, small.extraction);
+    for (const Result* r : {&big, &small}) {
+        const bool is_small = r == &small;
+        row(is_small ? "Kopie ohne flush, klein" : "Kopie ohne flush", *r, r->unflushed, r->copy);
+        row(is_small ? "Kopie (Bezug), klein" : "Kopie (Bezug)", *r, r->copy, r->copy);
+        row(is_small ? "extract_package, klein" : "extract_package", *r, r->extraction, r->copy);
+        row(is_small ? "Kopie ueber alte Dateien, klein" : "Kopie ueber alte Dateien (Bezug)", *r, r->copy_over,
+            r->copy_over);
+        row(is_small ? "Update, klein" : "Update", *r, r->update, r->copy_over);
+    }
+    for (const Result* r : {&big, &small})
+        std::printf("Update: zusaetzlicher Platz %.1f MB, neue Dateien %.1f MB (%.3f)\n",
+                    static_cast<double>(r->update_extra) / 1e6, static_cast<double>(r->new_bytes) / 1e6,
+                    static_cast<double>(r->update_extra) / static_cast<double>(r->new_bytes));
     if (own_dir) fs::remove_all(dir);
-    return big.copy.ok && big.extraction.ok && small.copy.ok && small.extraction.ok ? 0 : 1;
+    bool ok = true;
+    for (const Result* r : {&big, &small})
+        ok = ok && r->unflushed.ok && r->copy.ok && r->extraction.ok && r->copy_over.ok && r->update.ok;
+    return ok ? 0 : 1;
 }

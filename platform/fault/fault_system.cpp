@@ -123,6 +123,13 @@ Result FaultSystem::rename_file(const std::string& from, const std::string& to) 
     return inner_.rename_file(from, to);
 }
 
+Result FaultSystem::set_attributes(const std::string& path, std::uint32_t bits) {
+    if (!file_op_may_run()) return k_stopped;
+    std::string a = absolute(path);
+    if (Result rc = injected(Op::set_attributes, a)) return rc;
+    return inner_.set_attributes(path, bits);
+}
+
 Result FaultSystem::free_space(char drive, std::uint64_t& bytes) {
     std::string root = drive ? std::string{drive, ':', '\\'} : std::string("\\");
     if (Result rc = injected(Op::free_space, absolute(root))) {

@@ -13,7 +13,8 @@
 // - stop_after_file_ops(n): the first n file operations run; the next one
 //   throws SimulatedCrash instead of running, and so does every file
 //   operation after it. File operations are: open_file, create_file, read,
-//   write, seek, flush, close, delete_file, rename_file, create_directory.
+//   write, seek, flush, close, delete_file, rename_file, set_attributes,
+//   create_directory.
 //   file_ops() counts those that ran, so a crash test can first run once
 //   to learn the count and then stop at every point in turn. While the
 //   exception unwinds, file operations (a destructor closing its file) do
@@ -52,6 +53,7 @@ enum class Op {
     close,
     delete_file,
     rename_file,  // matches either name
+    set_attributes,
     create_directory,
     find_files,
     file_exists,
@@ -90,6 +92,7 @@ public:
     bool file_exists(const std::string& path) override;
     Result delete_file(const std::string& path) override;
     Result rename_file(const std::string& from, const std::string& to) override;
+    Result set_attributes(const std::string& path, std::uint32_t bits) override;
     Result free_space(char drive, std::uint64_t& bytes) override;
 
     Result open_file(const std::string& path, OpenMode mode, std::uint32_t record_size, FileHandle& out) override;

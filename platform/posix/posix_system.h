@@ -75,7 +75,7 @@ public:
     void clear_free_space(char drive);  // back to the host's figure
     void set_not_ready(char drive, bool not_ready);
     // Sets read_only, hidden and system of a file or folder (other bits are ignored).
-    Result set_attributes(const std::string& path, std::uint32_t bits);
+    Result set_attributes(const std::string& path, std::uint32_t bits) override;
     // Attributes as a directory search reports them.
     Result get_attributes(const std::string& path, std::uint32_t& bits);
     // The host path a Windows path stands for (an existing entry found

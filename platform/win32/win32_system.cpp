@@ -172,6 +172,17 @@ Result Win32System::rename_file(const std::string& from, const std::string& to) 
                : path_error(from);
 }
 
+Result Win32System::set_attributes(const std::string& path, std::uint32_t bits) {
+    constexpr DWORD settable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const std::wstring w = wide_path(path);
+    const DWORD now = GetFileAttributesW(w.c_str());
+    if (now == INVALID_FILE_ATTRIBUTES) return path_error(path);
+    // Folders keep their directory bit; a file left without bits is "normal".
+    const DWORD others = now & ~(settable | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_NORMAL);
+    const DWORD want = (bits & settable) | others;
+    return SetFileAttributesW(w.c_str(), want ? want : FILE_ATTRIBUTE_NORMAL) ? code::ok : path_error(path);
+}
+
 Result Win32System::free_space(char drive, std::uint64_t& bytes) {
     bytes = 0;
     ULARGE_INTEGER avail;

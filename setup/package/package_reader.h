@@ -36,6 +36,7 @@ inline constexpr std::uint16_t write_chunk = 9;        // a chunk not written wh
 inline constexpr std::uint16_t damaged_medium = 10;    // a file of the medium does not match its checksum
 inline constexpr std::uint16_t copy_beside = 11;       // a document or the sample set not copied whole
 inline constexpr std::uint16_t make_folder = 12;       // a folder of the program's tree missing and not made
+inline constexpr std::uint16_t replace_target = 13;    // a target not replaced by its new file
 }  // namespace step
 
 // Result codes of faults in the package's own bytes (no system call failed).

@@ -132,6 +132,24 @@ TEST_F(Fault, FileInUseAnswers32HoweverItIsSpelt) {
     EXPECT_EQ(open(fs, "..\\text.txt"), code::ok);
 }
 
+// Clearing an attribute is a file operation: it counts, it can be made to
+// fail (by rule or by number) and a stop can fall on it.
+TEST_F(Fault, SetAttributesCountsFailsAndStops) {
+    ASSERT_EQ(sys().set_attributes("\\WKORVELTD\\text.txt", attr::read_only), code::ok);
+    FaultSystem fs(sys());
+    fs.fail(Op::set_attributes, "*TEXT.TXT", code::access_denied);
+    EXPECT_EQ(fs.set_attributes("\\WKORVELTD\\text.txt", 0), code::access_denied);
+    EXPECT_EQ(fs.delete_file("\\WKORVELTD\\text.txt"), code::access_denied);  // still read-only
+    fs.clear_faults();
+    fs.fail_file_op(3, code::not_ready);
+    EXPECT_EQ(fs.set_attributes("\\WKORVELTD\\text.txt", 0), code::not_ready);
+    EXPECT_EQ(fs.file_ops(), 3u);
+    fs.stop_after_file_ops(3);
+    EXPECT_THROW(fs.set_attributes("\\WKORVELTD\\text.txt", 0), SimulatedCrash);
+    EXPECT_EQ(sys().delete_file("\\WKORVELTD\\text.txt"), code::access_denied);
+    EXPECT_EQ(sys().set_attributes("\\WKORVELTD\\text.txt", 0), code::ok);
+}
+
 // One step of a program as a crash test drives it: write a new file in
 // three records, then put it in place of the old one.
 void replace_master(System& s) {

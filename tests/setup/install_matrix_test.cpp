@@ -1,16 +1,21 @@
 // The whole install run under trouble: every file operation of the run made
 // to fail in turn (access denied, in use, disk full, not ready), and the run
-// stopped dead at every file operation in turn (a power cut). The two runs
-// judged are a fresh install from a medium with the sample set and an
-// install over a 3.51 installation. The operations are found by counting
-// those of a clean run, not from a list.
+// stopped dead at every file operation in turn (a power cut). The three runs
+// judged are a fresh install from a medium with the sample set, an install
+// over a 3.51 installation and an update of an older program version (other
+// bytes in every program file, one of them read-only, 3.52 data). The
+// operations are found by counting those of a clean run, not from a list.
 //
 // After every faulty run: the program ended with exit 0, no window waited
 // for ever, the medium is as it was, nothing was written outside the
 // program folder and the backup folder, the data that were there before are
 // unchanged unless the run reported success (then the result is a clean
-// install's). After a second run without trouble the drives hold exactly
-// what a clean install leaves.
+// install's). No temporary of the extraction is left after a run that
+// ended; an update that stopped with a message leaves the drives exactly
+// as they were, one that was cut off leaves each program file old or new
+// (the one whose old file had just moved aside waits whole beside it).
+// After a second run without trouble the drives hold exactly what a clean
+// install leaves.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -123,7 +128,7 @@ Tree outside_the_install(const Tree& t) {
     return part(part(t, program_folder_rel, false), backup_folder_rel, false);
 }
 
-enum class Start { fresh, over_351 };
+enum class Start { fresh, over_351, update };
 
 // Drives c, d and e with the medium on e, made once per start and copied for every run.
 class Machines {
@@ -136,7 +141,9 @@ public:
         std::error_code ec;
         if (!dir_.empty()) fs::remove_all(dir_, ec);
     }
-    fs::path start(Start s) const { return dir_ / (s == Start::fresh ? "fresh" : "over351"); }
+    fs::path start(Start s) const {
+        return dir_ / (s == Start::fresh ? "fresh" : s == Start::over_351 ? "over351" : "update");
+    }
     const std::string& error() const { return error_; }
 
 private:
@@ -167,6 +174,9 @@ private:
         sys.create_directory("S:\\v351");
         if (!data::write_sample(sys, "S:\\v351", sample, error)) return "sample: " + error;
         if (!backup::make_backup_set(sys, "S:\\v351", "E:\\", 0).ok()) return "backup set not made";
+        sample.version = "3.52";
+        sys.create_directory("S:\\v352");
+        if (!data::write_sample(sys, "S:\\v352", sample, error)) return "sample 3.52: " + error;
 
         // The package: the text catalogue first, then a program file over two chunks.
         fs::copy_file(KORVELT_CATALOGUE, fresh / "src" / "text.txt");
@@ -196,6 +206,29 @@ private:
         for (const char* d : {"c", "d", "e"}) fs::copy(fresh / d, over / d, fs::copy_options::recursive);
         fs::create_directories(over / "d" / "WKORVELTD");
         fs::copy(fresh / "src" / "v351", over / "d" / "WKORVELTD" / "SEM", fs::copy_options::recursive);
+
+        // The same machine with an older version installed on D: every
+        // program file, document and the sample set on C: of other bytes,
+        // the program copied from a CD-ROM (read-only), data of 3.52.
+        const fs::path update = dir_ / "update";
+        fs::create_directories(update);
+        for (const char* d : {"c", "d", "e"}) fs::copy(fresh / d, update / d, fs::copy_options::recursive);
+        const fs::path program = update / "d" / "WKORVELTD";
+        for (const char* sub : {"TDB", "EXPORT", "BILDER", "SPOOL"}) fs::create_directories(program / sub);
+        fs::copy(fresh / "src" / "v352", program / "SEM", fs::copy_options::recursive);
+        std::string old_catalogue = read_host(fresh / "src" / "text.txt");
+        const auto stand = old_catalogue.find("Datenstand 3.52");
+        if (stand == std::string::npos) return "catalogue without its version";
+        old_catalogue.replace(stand, 15, "Datenstand 3.51");
+        write_host(program / "TDB" / "text.txt", old_catalogue);
+        write_host(program / "KORVELT.EXE", std::string(15000, 'J'));
+        fs::permissions(program / "KORVELT.EXE", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        for (const char* name : {"KORVELT-Handbuch.pdf", "Informationen zu KORVELT-Demo.pdf",
+                                 "Ratgeber f\xC3\xBCr Vereinsbuchf\xC3\xBChrung.pdf", "Struktur des Kontenrahmens.pdf"})
+            write_host(program / name, std::string("%PDF-1.3 alt ") + name);
+        write_host(update / "c" / "WSICH-KORVELTD" / "SEM00000.W01", "alter Satz");
+        write_host(update / "c" / "WSICH-KORVELTD" / "SEM00000.001", "alte Daten");
         fs::remove_all(fresh / "src");
         return {};
     }
@@ -334,7 +367,47 @@ const Clean& clean_run(Start s) {
     return done[s] = c;
 }
 
-std::string name_of(Start s) { return s == Start::fresh ? "fresh" : "over351"; }
+std::string name_of(Start s) { return s == Start::fresh ? "fresh" : s == Start::over_351 ? "over351" : "update"; }
+
+bool is_temporary(const std::string& path) {
+    return path.size() > 6 && path.compare(path.size() - 6, 6, ".kvtmp") == 0;
+}
+std::vector<std::string> temporaries(const Tree& t) {
+    std::vector<std::string> out;
+    for (const auto& [path, bytes] : t)
+        if (is_temporary(path)) out.push_back(path);
+    return out;
+}
+// The extraction's own report, or that of the program folder check after entry 1.
+bool stopped_the_extraction(const std::string& transcript) {
+    for (const char* m : {"Probleme bei der Installation;Fehler :", "DATEIEN fehlen", "Ordner \\WKORVELTD gel", "(9601)"})
+        if (transcript.find(m) != std::string::npos) return true;
+    return false;
+}
+bool is_document(const std::string& path) { return path.size() > 4 && path.compare(path.size() - 4, 4, ".pdf") == 0; }
+
+// After a cut-off update: every file the install writes is its old or its
+// new self, whole; one whose old file had just moved aside may be missing
+// while that old file waits whole beside it for the next run.
+::testing::AssertionResult old_or_new(const Tree& before, const Tree& clean, const Tree& after) {
+    std::set<std::string> installed;
+    for (const auto& [path, bytes] : clean)
+        if (bytes != "<dir>" && !is_temporary(path)) installed.insert(path);
+    for (const auto& path : installed) {
+        const auto old = before.find(path);
+        const auto now = after.find(path);
+        if (now == after.end()) {
+            const auto aside = after.find(path + ".kvold.kvtmp");
+            if (old != before.end() && aside != after.end() && aside->second == old->second) continue;
+            if (old == before.end()) continue;  // a new file not yet there
+            return ::testing::AssertionFailure() << path << " missing";
+        }
+        if (now->second == clean.at(path)) continue;
+        if (old != before.end() && now->second == old->second) continue;
+        return ::testing::AssertionFailure() << path << " is neither old nor new (" << now->second.size() << " bytes)";
+    }
+    return ::testing::AssertionSuccess();
+}
 
 class CleanInstall : public ::testing::TestWithParam<Start> {};
 
@@ -358,7 +431,7 @@ TEST_P(CleanInstall, SucceedsAndIsRepeatable) {
     EXPECT_TRUE(same_tree(clean.after, again.tree()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, CleanInstall, ::testing::Values(Start::fresh, Start::over_351),
+INSTANTIATE_TEST_SUITE_P(Starts, CleanInstall, ::testing::Values(Start::fresh, Start::over_351, Start::update),
                          [](const auto& info) { return name_of(info.param); });
 
 // One column of a matrix: a failure code, or 0 for the power cut.
@@ -391,7 +464,7 @@ TEST_P(Matrix, EveryFileOperation) {
 
     // A second run from the same leftovers does the same: each is tried once.
     std::set<std::size_t> rerun_seen;
-    int reported = 0, cancelled = 0, file_error = 0, conversion_stopped = 0;
+    int reported = 0, cancelled = 0, file_error = 0, conversion_stopped = 0, kept_documents = 0, extraction_stopped = 0;
 #ifdef KORVELT_MATRIX_STRIDE
     const std::uint64_t stride = KORVELT_MATRIX_STRIDE;
 #else
@@ -416,14 +489,45 @@ TEST_P(Matrix, EveryFileOperation) {
         ASSERT_TRUE(same_tree(part(before, "e", true), part(after, "e", true))) << where << ": the medium changed";
         // A power cut may leave what was being written anywhere; what counts
         // then is the run after it (below).
+        if (o.crashed && col.start == Start::update) {
+            ASSERT_TRUE(old_or_new(before, clean.after, after)) << where << "\n" << o.transcript;
+        }
         if (!o.crashed) {
             ASSERT_TRUE(same_tree(outside_the_install(before), outside_the_install(after)))
                 << where << ": written outside the program and backup folders";
+            ASSERT_TRUE(temporaries(after).empty())
+                << where << ": temporary left: " << temporaries(after).front() << "\n" << o.transcript;
             if (o.succeeded()) {
                 ++reported;
-                ASSERT_TRUE(same_tree(clean.after, as_the_program_reads_it(after, clean.after)))
+                // A document held open in a viewer (32) keeps its old contents.
+                Tree judged = as_the_program_reads_it(after, clean.after);
+                bool kept_document = false;
+                if (col.code == platform::code::sharing_violation)
+                    for (auto& [path, bytes] : judged) {
+                        auto old = before.find(path);
+                        auto want = clean.after.find(path);
+                        if (is_document(path) && old != before.end() && want != clean.after.end() &&
+                            bytes == old->second && bytes != want->second) {
+                            bytes = want->second;
+                            kept_document = true;
+                        }
+                    }
+                if (kept_document) ++kept_documents;
+                ASSERT_TRUE(same_tree(clean.after, judged))
                     << where << ": success reported, but not a clean install\n" << o.transcript;
+            } else if (col.start == Start::update && stopped_the_extraction(o.transcript)) {
+                ++cancelled;
+                ++extraction_stopped;
+                // A stopped update: the old installation, every byte of it.
+                ASSERT_TRUE(same_tree(before, after)) << where << ": the old installation changed\n" << o.transcript;
             } else {
+                // The extraction went through and a later step stopped: every
+                // program file is the new one.
+                if (col.start == Start::update) {
+                    ASSERT_TRUE(same_tree(part(clean.after, data_folder_rel, false),
+                                          part(as_the_program_reads_it(after, clean.after), data_folder_rel, false)))
+                        << where << ": the program files are not all new\n" << o.transcript;
+                }
                 if (o.transcript.find("Installation abgebrochen") != std::string::npos) ++cancelled;
                 if (o.transcript.find("Fehler beim Dateizugriff") != std::string::npos) ++file_error;
                 // The data that were there before: every file unchanged, except
@@ -462,10 +566,10 @@ TEST_P(Matrix, EveryFileOperation) {
         rerun_seen.insert(key);
     }
     std::printf(
-        "%s: %llu runs; success reported %d, cancelled %d (conversion stopped %d), file error report %d; "
-        "distinct leftovers run again %zu\n",
-        column_name({col, 0}).c_str(), static_cast<unsigned long long>((total + stride - 1) / stride), reported, cancelled,
-        conversion_stopped, file_error, rerun_seen.size());
+        "%s: %llu runs; success reported %d (a document kept in use %d), cancelled %d (extraction stopped %d, "
+        "conversion stopped %d), file error report %d; distinct leftovers run again %zu\n",
+        column_name({col, 0}).c_str(), static_cast<unsigned long long>((total + stride - 1) / stride), reported,
+        kept_documents, cancelled, extraction_stopped, conversion_stopped, file_error, rerun_seen.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Install, Matrix,
@@ -478,7 +582,12 @@ INSTANTIATE_TEST_SUITE_P(Install, Matrix,
                                            Column{Start::over_351, platform::code::sharing_violation},
                                            Column{Start::over_351, platform::code::disk_full},
                                            Column{Start::over_351, platform::code::not_ready},
-                                           Column{Start::over_351, 0}),
+                                           Column{Start::over_351, 0},
+                                           Column{Start::update, platform::code::access_denied},
+                                           Column{Start::update, platform::code::sharing_violation},
+                                           Column{Start::update, platform::code::disk_full},
+                                           Column{Start::update, platform::code::not_ready},
+                                           Column{Start::update, 0}),
                          column_name);
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <iterator>
 #include <map>
 #include <string>
@@ -407,6 +409,92 @@ TEST_F(Install, StoppedExtractionEndsWithoutWaiting) {
                                  end_screen, "close Tendebildfrm cancel (terminated)\n", "exit 0\n"}));
     EXPECT_THAT(r.out, Not(HasSubstr("(32)")));
     EXPECT_THAT(err(), Not(HasSubstr("unbenutzt")));
+}
+
+// Every file below a host folder with its contents, for before/after.
+std::map<std::string, std::string> files_below(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        out[fs::relative(e.path(), dir).generic_string()] = e.is_directory() ? "<dir>" : read_file(e.path().string());
+    return out;
+}
+
+::testing::AssertionResult same_files(const std::map<std::string, std::string>& want,
+                                      const std::map<std::string, std::string>& got) {
+    if (want == got) return ::testing::AssertionSuccess();
+    auto f = ::testing::AssertionFailure();
+    for (const auto& [k, v] : want) {
+        auto it = got.find(k);
+        if (it == got.end()) f << "missing " << k << "\n";
+        else if (it->second != v) f << "differs " << k << "\n";
+    }
+    for (const auto& [k, v] : got)
+        if (!want.count(k)) f << "extra " << k << "\n";
+    return f;
+}
+
+// A damaged medium over an older installation: the message as ever, and
+// the old installation stays, every byte of it, without a temporary.
+TEST_F(Install, AStoppedUpdateLeavesTheOldInstallationWhole) {
+    struct Case {
+        const char* what;
+        std::function<void(std::string& data)> damage;  // of d_vaskD.dat
+        std::string message;
+    };
+    // The package: text.txt, KORVELT.EXE, liesmich.txt (three chunks).
+    std::size_t third = 0;  // entry 3's first chunk head in d_vaskD.dat
+    const auto find_third = [&](const std::string& cat, const std::string& data) {
+        third = 0;
+        for (int k = 0; k < 2; ++k) {
+            const std::size_t at = 1 + 63 * static_cast<std::size_t>(k) + 61;
+            const unsigned chunks = static_cast<unsigned char>(cat[at]) | static_cast<unsigned char>(cat[at + 1]) << 8;
+            for (unsigned i = 0; i < chunks; ++i)
+                third += 2 + (static_cast<unsigned char>(data[third]) | static_cast<unsigned char>(data[third + 1]) << 8);
+        }
+    };
+    const Case cases[] = {
+        {"third entry cut short", [&](std::string& d) { d.resize(third + 2 + 1000); },
+         "Probleme bei der Installation;Fehler :7/100WKORVELTD\\liesmich.txt Bitte wenden Sie sich an VALNOR"},
+        {"last entry's chunk too long",
+         [&](std::string& d) {
+             const std::size_t last = third + 2 * (2 + 16384);
+             d[last] = 0x01;
+             d[last + 1] = 0x40;  // 16385
+             d.resize(last + 2 + 16385, 'x');
+         },
+         "Probleme bei der Installation;Fehler :8/13WKORVELTD\\liesmich.txt Bitte wenden Sie sich an VALNOR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* d : {"/c", "/d", "/e"}) {
+            fs::remove_all(root_ + d);
+            fs::create_directories(root_ + d);
+        }
+        make_medium({});
+        std::string data = read_file(root_ + "/e/d_vaskD.dat");
+        find_third(read_file(root_ + "/e/d_vaskD.000"), data);
+        ASSERT_EQ(data.substr(third, 2), std::string("\x00\x40", 2));
+        c.damage(data);
+        write_file(root_ + "/e/d_vaskD.dat", data);
+        make_installation("v352", "3.52");
+        for (const char* sub : {"TDB", "EXPORT", "BILDER", "SPOOL"}) fs::create_directories(root_ + "/d/WKORVELTD/" + sub);
+        std::string catalogue = read_file(KORVELT_CATALOGUE);
+        catalogue.replace(catalogue.find("Datenstand 3.52"), 15, "Datenstand 3.51");
+        write_file(root_ + "/d/WKORVELTD/TDB/text.txt", catalogue);
+        write_file(root_ + "/d/WKORVELTD/KORVELT.EXE", "KORVELT.EXE der Version 3.51");
+        write_file(root_ + "/d/WKORVELTD/liesmich.txt", "alt");
+        write_file(root_ + "/d/WKORVELTD/KORVELT-Handbuch.pdf", "%PDF-1.3 alt");
+        write_file(root_ + "/c/WSICH-KORVELTD/SEM00000.W01", "alter Satz");
+        const auto d_before = files_below(root_ + "/d"), c_before = files_below(root_ + "/c");
+
+        const Run r = run("type Edit1 \"d\"\nclick k_ok\nMessageBox: enter\n");
+        EXPECT_EQ(r.code, 0) << err();
+        EXPECT_TRUE(in_order(r.out, {"message \"KORVELT-Setup\" \"" + c.message + "\"\n", cancelled, end_screen,
+                                     "exit 0\n"}));
+        EXPECT_THAT(r.out, Not(HasSubstr("(32)")));
+        EXPECT_TRUE(same_files(d_before, files_below(root_ + "/d")));
+        EXPECT_TRUE(same_files(c_before, files_below(root_ + "/c")));
+    }
 }
 
 TEST_F(Install, FreshInstallWithoutSampleSetFailsTheRestore) {

@@ -5,7 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
+#include "common/catalogue.h"
 #include "setup/package/package_reader.h"
+#include "setup/staging.h"
 #include "tests/setup/package_fixture.h"
 
 namespace setup::testing {
@@ -36,6 +41,9 @@ TEST_F(Extraction, WritesEveryEntryThenTheDocumentsAndTheSampleSet) {
     EXPECT_EQ(run().state.io_status, 0);
     EXPECT_FALSE(session().app.busy());
     EXPECT_EQ(get('D', "WKORVELTD/TDB/text.txt"), text_catalogue());
+    // Read from its own place now, not from its temporary name.
+    EXPECT_EQ(common::find_catalogue_record(run(), 'K', 1).str(), "Textkatalog KORVELT, Datenstand 3.52");
+    EXPECT_TRUE(temporaries().empty());
     EXPECT_EQ(get('D', "WKORVELTD/KORVELT.EXE"), big);
     EXPECT_EQ(get('D', "WKORVELTD/SEM/leer.dat"), "");
     EXPECT_EQ(get('D', "WKORVELTD/hilfe.txt"), exact);
@@ -145,21 +153,26 @@ TEST_F(Extraction, AFileBesideThePackageThatDoesNotArriveStopsWithStep11) {
         platform::Result code;
         const char* existing;  // D:\WKORVELTD\KORVELT-Handbuch.pdf before the run, or null
         std::string tail;      // of the message; empty: no message, run_ok 1
+        bool held = false;     // `pattern` is held open by another program instead
     };
     const Case cases[] = {
-        {"document not created", Op::create_file, "*Handbuch.pdf", 5, nullptr,
+        {"document not created", Op::create_file, "*Handbuch.pdf.kvtmp", 5, nullptr,
          "11/5\\WKORVELTD\\KORVELT-Handbuch.pdf"},
-        {"document cut short", Op::write, "*Struktur des Kontenrahmens.pdf", 112, nullptr,
+        {"document cut short", Op::write, "*Struktur des Kontenrahmens.pdf.kvtmp", 112, nullptr,
          "11/112\\WKORVELTD\\Struktur des Kontenrahmens.pdf"},
+        {"document not forced to disk", Op::flush, "*Struktur des Kontenrahmens.pdf.kvtmp", 5, nullptr,
+         "11/5\\WKORVELTD\\Struktur des Kontenrahmens.pdf"},
         {"document unreadable on the medium", Op::read, "E:\\Informationen*", 21, nullptr,
          "11/21\\WKORVELTD\\Informationen zu KORVELT-Demo.pdf"},
-        {"document held in a viewer", Op::create_file, "*Handbuch.pdf", 32, "alt", ""},
-        {"held, and not there before", Op::create_file, "*Handbuch.pdf", 32, nullptr,
+        {"document held in a viewer", Op::rename_file, "D:\\WKORVELTD\\KORVELT-Handbuch.pdf", 32, "alt", "", true},
+        {"document not created, an old one there", Op::create_file, "*Handbuch.pdf.kvtmp", 32, "alt",
          "11/32\\WKORVELTD\\KORVELT-Handbuch.pdf"},
-        {"sample set catalogue not created", Op::create_file, "C:\\WSICH-KORVELTD\\SEM00000.W01", 5, nullptr,
+        {"sample set catalogue not created", Op::create_file, "C:\\WSICH-KORVELTD\\SEM00000.W01.kvtmp", 5, nullptr,
          "11/5C:\\\\WSICH-KORVELTD\\SEM00000.W01"},
-        {"sample set data cut short", Op::write, "C:\\WSICH-KORVELTD\\SEM00000.001", 112, nullptr,
+        {"sample set data cut short", Op::write, "C:\\WSICH-KORVELTD\\SEM00000.001.kvtmp", 112, nullptr,
          "11/112C:\\\\WSICH-KORVELTD\\SEM00000.001"},
+        {"sample set data not put in place", Op::rename_file, "C:\\WSICH-KORVELTD\\SEM00000.001", 5, nullptr,
+         "13/5C:\\\\WSICH-KORVELTD\\SEM00000.001"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,18 +182,27 @@ TEST_F(Extraction, AFileBesideThePackageThatDoesNotArriveStopsWithStep11) {
         put_documents();
         put_sample_set();
         if (c.existing) put('D', "WKORVELTD/KORVELT-Handbuch.pdf", c.existing);
-        faults().fail(c.op, c.pattern, c.code);
+        if (c.held)
+            faults().mark_in_use(c.pattern);
+        else
+            faults().fail(c.op, c.pattern, c.code);
         user().enter();
         extract();
+        EXPECT_TRUE(temporaries().empty()) << temporaries().front();
         if (c.tail.empty()) {
             EXPECT_EQ(run().state.run_ok, 1);
             EXPECT_TRUE(messages().empty()) << transcript().text();
             EXPECT_EQ(get('D', "WKORVELTD/KORVELT-Handbuch.pdf"), c.existing);
+            EXPECT_EQ(get('D', "WKORVELTD/Struktur des Kontenrahmens.pdf"), "struktur");
             EXPECT_EQ(get('C', "WSICH-KORVELTD/SEM00000.001"), pattern(40000, 9));
         } else {
             EXPECT_EQ(run().state.run_ok, 0);
             EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure(c.tail)));
             EXPECT_FALSE(session().app.busy());
+            // Nothing of the stopped run stays: the old document, no new one.
+            EXPECT_EQ(get('D', "WKORVELTD/KORVELT-Handbuch.pdf"), c.existing ? c.existing : "<missing>");
+            EXPECT_FALSE(exists('D', "WKORVELTD/TDB/text.txt"));
+            EXPECT_FALSE(exists('C', "WSICH-KORVELTD/SEM00000.W01"));
         }
     }
 }
@@ -224,7 +246,13 @@ TEST_F(Extraction, AFailedCreationStopsWithStep6AndTheEntrysName) {
     extract();
     EXPECT_EQ(run().state.run_ok, 0);
     EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure("6/3\\WKORVELTD\\NEU\\prog.exe")));
-    EXPECT_EQ(get('D', "WKORVELTD/TDB/text.txt"), text_catalogue());
+    // A fresh install that stops keeps no program file, and so no texts:
+    // a missing one is not reported.
+    EXPECT_FALSE(exists('D', "WKORVELTD/TDB/text.txt"));
+    EXPECT_TRUE(temporaries().empty());
+    EXPECT_FALSE(run().catalogue.catalogue_file.valid());
+    EXPECT_EQ(run().catalogue.catalogue_ok, 0);
+    EXPECT_EQ(run().state.catalogue_reporting, 0);
 }
 
 TEST_F(Extraction, APdfInUseIsPassedOverAndItsChunksReadPast) {
@@ -250,7 +278,8 @@ TEST_F(Extraction, APdfInUseIsPassedOverAndItsChunksReadPast) {
 }
 
 TEST_F(Extraction, OtherFilesInUseStopTheExtraction) {
-    // ".pdf" counts only as written; any other file in use is a failure of step 6.
+    // ".pdf" counts only as written; any other file in use cannot be
+    // replaced (step 13), and the installation stays as it was.
     for (const char* name : {"\\WKORVELTD\\prog.exe", "\\WKORVELTD\\HANDBUCH.PDF"}) {
         SCOPED_TRACE(name);
         TearDown();
@@ -258,45 +287,47 @@ TEST_F(Extraction, OtherFilesInUseStopTheExtraction) {
         PackageImage p = with_catalogue();
         p.add(name, "neu").add("\\WKORVELTD\\nach.dat", "x");
         put_medium(p);
+        put('D', std::string("WKORVELTD/") + (name + 11), "alt");
         faults().mark_in_use(std::string("D:") + name);
         user().enter();
         extract();
         EXPECT_EQ(run().state.run_ok, 0);
-        EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure(std::string("6/32") + name)));
+        EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure(std::string("13/32") + name)));
         EXPECT_FALSE(exists('D', "WKORVELTD/nach.dat"));
+        EXPECT_FALSE(exists('D', "WKORVELTD/TDB/text.txt"));
+        EXPECT_EQ(get('D', std::string("WKORVELTD/") + (name + 11)), "alt");
+        EXPECT_TRUE(temporaries().empty());
     }
 }
 
-// A damaged package stops where the fault is; the file being written is
-// removed, the files before it stay, nothing after it is written.
+// A damaged package stops where the fault is; nothing of it stays, not
+// even the files that had arrived before the fault.
 TEST_F(Extraction, DamagedPackagesStopWithoutACutFile) {
     struct Case {
         const char* what;
         std::function<void(PackageImage&)> damage;
         std::string tail;
-        bool first_stays;  // entry 1 (the text catalogue) was written before the fault
-        bool second_stays = false;
     };
     const std::string one = pattern(40000, 7);
     const std::size_t second_chunk = text_catalogue().size() + 2 * 2 + 16384;  // offset of entry 2's chunk 2 head
     const std::vector<Case> cases = {
         {"chunk length above 16384",
          [&](PackageImage& p) { base::put_u16le(reinterpret_cast<std::uint8_t*>(p.data.data()) + second_chunk, 16385); },
-         "8/13\\WKORVELTD\\prog.exe", true},
+         "8/13\\WKORVELTD\\prog.exe"},
         {"data file ends inside a chunk", [&](PackageImage& p) { p.data.resize(second_chunk + 2 + 100); },
-         "7/100\\WKORVELTD\\prog.exe", true},
+         "7/100\\WKORVELTD\\prog.exe"},
         {"data file ends before a chunk's length",
-         [&](PackageImage& p) { p.data.resize(second_chunk + 1); }, "7/100\\WKORVELTD\\prog.exe", true},
+         [&](PackageImage& p) { p.data.resize(second_chunk + 1); }, "7/100\\WKORVELTD\\prog.exe"},
         {"more chunks in the catalogue than in the data",
-         [](PackageImage& p) { p.cat.entries[2].chunk_count = 2; }, "7/100\\WKORVELTD\\danach.dat", true, true},
-        {"N above 30", [](PackageImage& p) { p.cat.count = 31; }, "4/13", false},
-        {"N of 255", [](PackageImage& p) { p.cat.count = 255; }, "4/13", false},
+         [](PackageImage& p) { p.cat.entries[2].chunk_count = 2; }, "7/100\\WKORVELTD\\danach.dat"},
+        {"N above 30", [](PackageImage& p) { p.cat.count = 31; }, "4/13"},
+        {"N of 255", [](PackageImage& p) { p.cat.count = 255; }, "4/13"},
         {"L above 60 in entry 2",
          [](PackageImage& p) {
              p.cat.entries[1].set_name(std::string(60, 'N'));
              p.cat.entries[1].name_length = 61;
          },
-         "4/13" + std::string(60, 'N'), false},
+         "4/13" + std::string(60, 'N')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -311,9 +342,10 @@ TEST_F(Extraction, DamagedPackagesStopWithoutACutFile) {
         EXPECT_EQ(run().state.run_ok, 0);
         ASSERT_EQ(messages().size(), 1u) << transcript().text();
         EXPECT_EQ(messages()[0], "message \"\" " + failure(c.tail));
-        EXPECT_EQ(exists('D', "WKORVELTD/prog.exe"), c.second_stays);
+        EXPECT_FALSE(exists('D', "WKORVELTD/prog.exe"));
         EXPECT_FALSE(exists('D', "WKORVELTD/danach.dat"));
-        EXPECT_EQ(exists('D', "WKORVELTD/TDB/text.txt"), c.first_stays);
+        EXPECT_FALSE(exists('D', "WKORVELTD/TDB/text.txt"));
+        EXPECT_TRUE(temporaries().empty());
         EXPECT_FALSE(exists('D', "WKORVELTD/Struktur des Kontenrahmens.pdf"));
         EXPECT_FALSE(session().app.busy());
     }
@@ -333,6 +365,7 @@ TEST_F(Extraction, AFailedOrShortWriteStopsWithStep9AndRemovesTheFile) {
         {"a later piece not written (disk full)", platform::fault::Op::write, 112, 1, "9/112\\WKORVELTD\\prog.exe"},
         {"first chunk written short", platform::fault::Op::write, 101, 0, "9/101\\WKORVELTD\\prog.exe"},
         {"closing fails", platform::fault::Op::close, 5, 0, "9/5\\WKORVELTD\\prog.exe"},
+        {"not forced to disk", platform::fault::Op::flush, 5, 0, "9/5\\WKORVELTD\\prog.exe"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -341,14 +374,15 @@ TEST_F(Extraction, AFailedOrShortWriteStopsWithStep9AndRemovesTheFile) {
         PackageImage p = with_catalogue();
         p.add("\\WKORVELTD\\prog.exe", pattern(600000, 8)).add("\\WKORVELTD\\danach.dat", "x");
         put_medium(p);
-        faults().fail(c.op, "*\\PROG.EXE", c.code, c.after);
+        faults().fail(c.op, "*\\PROG.EXE.KVTMP", c.code, c.after);
         user().enter();
         extract();
         EXPECT_EQ(run().state.run_ok, 0);
         EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure(c.tail))) << transcript().text();
         EXPECT_FALSE(exists('D', "WKORVELTD/prog.exe"));
         EXPECT_FALSE(exists('D', "WKORVELTD/danach.dat"));
-        EXPECT_EQ(get('D', "WKORVELTD/TDB/text.txt"), text_catalogue());
+        EXPECT_FALSE(exists('D', "WKORVELTD/TDB/text.txt"));
+        EXPECT_TRUE(temporaries().empty());
     }
 }
 
@@ -412,6 +446,220 @@ TEST_F(Extraction, AFailedProgramFolderCheckStopsAfterEntry1WithItsOwnMessage) {
     EXPECT_THAT(messages(), ElementsAre(HasSubstr("DATEIEN fehlen; führen Sie bitte den SETUP-Lauf nochmals durch.")));
     EXPECT_FALSE(exists('D', "WKORVELTD/prog.exe"));
     EXPECT_FALSE(session().app.busy());
+}
+
+}  // namespace
+}  // namespace setup::testing
+
+namespace setup::testing {
+namespace {
+
+std::uint32_t attributes_of(platform::posix::PosixSystem& sys, const std::string& path) {
+    std::uint32_t bits = 0;
+    EXPECT_EQ(sys.get_attributes(path, bits), 0) << path;
+    return bits;
+}
+
+// A program file copied from a CD-ROM kept its read-only bit: it is
+// replaced as installers replace such files (the new one is writable), and
+// its old file does not stay behind. A read-only data file the package does
+// not name is not touched.
+TEST_F(Extraction, AReadOnlyProgramFileIsReplaced) {
+    PackageImage p = with_catalogue();
+    p.add("\\WKORVELTD\\KORVELT.EXE", pattern(30000, 3));
+    put_medium(p);
+    put_documents();
+    put('D', "WKORVELTD/KORVELT.EXE", "von CD");
+    put('D', "WKORVELTD/KORVELT-Handbuch.pdf", "von CD");
+    put('D', "WKORVELTD/SEM/stamm.dat", "Daten");
+    for (const char* f : {"\\WKORVELTD\\KORVELT.EXE", "\\WKORVELTD\\KORVELT-Handbuch.pdf", "\\WKORVELTD\\SEM\\stamm.dat"})
+        ASSERT_EQ(sys().set_attributes(std::string("D:") + f, platform::attr::read_only), 0);
+    extract();
+    EXPECT_EQ(run().state.run_ok, 1);
+    EXPECT_TRUE(messages().empty()) << transcript().text();
+    EXPECT_EQ(get('D', "WKORVELTD/KORVELT.EXE"), pattern(30000, 3));
+    EXPECT_EQ(get('D', "WKORVELTD/KORVELT-Handbuch.pdf"), "handbuch");
+    EXPECT_EQ(attributes_of(sys(), "D:\\WKORVELTD\\KORVELT.EXE") & platform::attr::read_only, 0u);
+    EXPECT_EQ(get('D', "WKORVELTD/SEM/stamm.dat"), "Daten");
+    EXPECT_EQ(attributes_of(sys(), "D:\\WKORVELTD\\SEM\\stamm.dat") & platform::attr::read_only,
+              platform::attr::read_only);
+    EXPECT_TRUE(temporaries().empty());
+}
+
+// A stop after the read-only file has moved aside brings it back as it
+// was, attribute and all.
+TEST_F(Extraction, AStopPutsTheReadOnlyProgramFileBack) {
+    PackageImage p = with_catalogue();
+    p.add("\\WKORVELTD\\KORVELT.EXE", pattern(30000, 3)).add("\\WKORVELTD\\hilfe.txt", "neu");
+    put_medium(p);
+    put('D', "WKORVELTD/KORVELT.EXE", "von CD");
+    put('D', "WKORVELTD/hilfe.txt", "alt");
+    ASSERT_EQ(sys().set_attributes("D:\\WKORVELTD\\KORVELT.EXE", platform::attr::read_only), 0);
+    faults().fail(platform::fault::Op::rename_file, "D:\\WKORVELTD\\HILFE.TXT.KVTMP", 5);
+    user().enter();
+    extract();
+    EXPECT_EQ(run().state.run_ok, 0);
+    EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure("13/5\\WKORVELTD\\hilfe.txt")));
+    EXPECT_EQ(get('D', "WKORVELTD/KORVELT.EXE"), "von CD");
+    EXPECT_EQ(attributes_of(sys(), "D:\\WKORVELTD\\KORVELT.EXE") & platform::attr::read_only,
+              platform::attr::read_only);
+    EXPECT_EQ(get('D', "WKORVELTD/hilfe.txt"), "alt");
+    EXPECT_FALSE(exists('D', "WKORVELTD/TDB/text.txt"));
+    EXPECT_TRUE(temporaries().empty());
+}
+
+// What a run that was cut off leaves, and what the next one makes of it:
+// while new files still wait under their temporary names the old files go
+// back (the old installation whole again); once every target holds its new
+// file the old files go. Leftovers are found hidden and in subfolders.
+TEST_F(Extraction, LeftoversOfACutRunAreCleared) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> before;  // below D:\ (host spelling)
+        std::map<std::string, std::string> after;   // "<missing>" for none
+    };
+    const Case cases[] = {
+        {"cut while the files arrive",
+         {{"WKORVELTD/KORVELT.EXE", "alt"}, {"WKORVELTD/KORVELT.EXE.kvtmp", "ne"}, {"WKORVELTD/TDB/text.txt.kvtmp", "n"},
+          {"WKORVELTD/BILDER/logo.bmp.kvtmp", "versteckt"}},
+         {{"WKORVELTD/KORVELT.EXE", "alt"}, {"WKORVELTD/KORVELT.EXE.kvtmp", "<missing>"},
+          {"WKORVELTD/TDB/text.txt.kvtmp", "<missing>"}}},
+        {"cut while the targets are replaced",
+         {{"WKORVELTD/TDB/text.txt", "neu"}, {"WKORVELTD/TDB/text.txt.kvold.kvtmp", "alt"},
+          {"WKORVELTD/KORVELT.EXE.kvold.kvtmp", "alt exe"}, {"WKORVELTD/KORVELT.EXE.kvtmp", "neu exe"},
+          {"WKORVELTD/hilfe.txt", "alt hilfe"}, {"WKORVELTD/hilfe.txt.kvtmp", "neu hilfe"}},
+         {{"WKORVELTD/TDB/text.txt", "alt"}, {"WKORVELTD/KORVELT.EXE", "alt exe"}, {"WKORVELTD/hilfe.txt", "alt hilfe"},
+          {"WKORVELTD/TDB/text.txt.kvold.kvtmp", "<missing>"}, {"WKORVELTD/KORVELT.EXE.kvtmp", "<missing>"}}},
+        {"cut while the old files go",
+         {{"WKORVELTD/TDB/text.txt", "neu"}, {"WKORVELTD/TDB/text.txt.kvold.kvtmp", "alt"},
+          {"WKORVELTD/KORVELT.EXE", "neu exe"}, {"WKORVELTD/KORVELT.EXE.kvold.kvtmp", "alt exe"}},
+         {{"WKORVELTD/TDB/text.txt", "neu"}, {"WKORVELTD/KORVELT.EXE", "neu exe"},
+          {"WKORVELTD/KORVELT.EXE.kvold.kvtmp", "<missing>"}}},
+        {"cut while the old files go, one of them hidden",
+         {{"WKORVELTD/BILDER/logo.bmp", "neu"}, {"WKORVELTD/BILDER/logo.bmp.kvold.kvtmp", "versteckt"}},
+         {{"WKORVELTD/BILDER/logo.bmp", "neu"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        for (const auto& [path, bytes] : c.before) put('D', path, bytes);
+        put('C', "WSICH-KORVELTD/SEM00000.001.kvtmp", "halb");
+        std::size_t temporaries_before = 0;
+        for (const auto& [path, bytes] : c.before) {
+            if (path.find(".kvtmp") == std::string::npos) continue;
+            ++temporaries_before;
+            if (path.find("BILDER") == std::string::npos) continue;
+            std::string win = "D:\\" + path;
+            std::replace(win.begin(), win.end(), '/', '\\');
+            ASSERT_EQ(sys().set_attributes(win, platform::attr::hidden), 0);
+        }
+        if (c.before.count("WKORVELTD/KORVELT.EXE.kvold.kvtmp")) {
+            ASSERT_EQ(sys().set_attributes("D:\\WKORVELTD\\KORVELT.EXE.kvold.kvtmp", platform::attr::read_only), 0);
+        }
+
+        std::vector<Leftover> found;
+        ASSERT_EQ(list_leftovers(sys(), 'D', found), 0);
+        EXPECT_EQ(found.size(), temporaries_before);
+        EXPECT_TRUE(clear_leftovers(sys(), 'D'));
+        EXPECT_TRUE(clear_leftovers(sys(), 'C'));
+        for (const auto& [path, bytes] : c.after) EXPECT_EQ(get('D', path), bytes) << path;
+        EXPECT_TRUE(temporaries().empty());
+        ASSERT_EQ(list_leftovers(sys(), 'D', found), 0);
+        EXPECT_TRUE(found.empty());
+    }
+}
+
+}  // namespace
+}  // namespace setup::testing
+
+namespace setup::testing {
+namespace {
+
+// A target named twice (in other spellings, or by an entry and a document)
+// gets its last contents; a stop after both brings back its old file, not
+// the first new one.
+TEST_F(Extraction, ATargetNamedTwiceIsReplacedOnce) {
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "whole");
+        TearDown();
+        SetUp();
+        PackageImage p = with_catalogue();
+        p.add("\\WKORVELTD\\doppelt.txt", "eins").add("WKORVELTD\\DOPPELT.TXT", "zwei").add("\\WKORVELTD\\z.txt", "z");
+        // The package names a document too; the medium's own comes after it.
+        p.add("\\WKORVELTD\\KORVELT-Handbuch.pdf", "aus dem Paket");
+        put_medium(p);
+        put_documents();
+        put('D', "WKORVELTD/doppelt.txt", "alt");
+        put('D', "WKORVELTD/KORVELT-Handbuch.pdf", "altes Handbuch");
+        if (stop) faults().fail(platform::fault::Op::rename_file, "*STRUKTUR DES KONTENRAHMENS.PDF.KVTMP", 5);
+        user().enter();
+        extract();
+        EXPECT_EQ(run().state.run_ok, stop ? 0 : 1);
+        EXPECT_EQ(get('D', "WKORVELTD/doppelt.txt"), stop ? "alt" : "zwei");
+        EXPECT_EQ(get('D', "WKORVELTD/KORVELT-Handbuch.pdf"), stop ? "altes Handbuch" : "handbuch");
+        EXPECT_TRUE(temporaries().empty());
+    }
+}
+
+}  // namespace
+}  // namespace setup::testing
+
+namespace setup::testing {
+namespace {
+
+// A disk that fills up while the files of an update arrive: the message of
+// the step as ever, and the older installation as it was, every file.
+TEST_F(Extraction, AFullDiskDuringAnUpdateLeavesTheOldInstallation) {
+    struct Case {
+        const char* what;
+        const char* pattern;  // of the write that finds the disk full
+        std::uint32_t after;  // writes to it that still fit
+        std::string tail;
+    };
+    const Case cases[] = {
+        {"a program file", "*\\PROG.EXE.KVTMP", 1, "9/112\\WKORVELTD\\prog.exe"},
+        {"the last program file", "*\\HILFE.TXT.KVTMP", 0, "9/112\\WKORVELTD\\hilfe.txt"},
+        {"a document", "*\\STRUKTUR DES KONTENRAHMENS.PDF.KVTMP", 0,
+         "11/112\\WKORVELTD\\Struktur des Kontenrahmens.pdf"},
+        {"the sample set", "C:\\WSICH-KORVELTD\\SEM00000.001.KVTMP", 3, "11/112C:\\\\WSICH-KORVELTD\\SEM00000.001"},
+    };
+    const auto contents = [&](char drive) {
+        std::map<std::string, std::string> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(drives_[drive]))
+            if (e.is_regular_file()) out[e.path().string()] = get(drive, std::filesystem::relative(e.path(), drives_[drive]));
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        PackageImage p = with_catalogue();
+        p.add("\\WKORVELTD\\prog.exe", pattern(600000, 4)).add("\\WKORVELTD\\hilfe.txt", pattern(70000, 5));
+        put_medium(p);
+        put_documents();
+        put('E', "SEM00000.W01", "catalogue of the set");
+        put('E', "SEM00000.001", pattern(300000, 9));
+        std::string old_catalogue = text_catalogue();
+        old_catalogue.replace(old_catalogue.find("Datenstand 3.52"), 15, "Datenstand 3.51");
+        put('D', "WKORVELTD/TDB/text.txt", old_catalogue);
+        put('D', "WKORVELTD/prog.exe", "prog 3.51");
+        put('D', "WKORVELTD/hilfe.txt", "hilfe 3.51");
+        put('D', "WKORVELTD/Struktur des Kontenrahmens.pdf", "%PDF alt");
+        put('D', "WKORVELTD/SEM/stamm.dat", "Daten");
+        put('C', "WSICH-KORVELTD/SEM00000.001", "alter Satz");
+        const auto d_before = contents('D'), c_before = contents('C');
+        faults().fail(platform::fault::Op::write, c.pattern, platform::code::disk_full, c.after);
+        user().enter();
+        extract();
+        EXPECT_EQ(run().state.run_ok, 0);
+        EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure(c.tail)));
+        EXPECT_EQ(contents('D'), d_before);
+        EXPECT_EQ(contents('C'), c_before);
+        EXPECT_TRUE(temporaries().empty());
+        // The rest of the run reads the texts of the installation that stays.
+        EXPECT_EQ(common::find_catalogue_record(run(), 'K', 1).str(), "Textkatalog KORVELT, Datenstand 3.51");
+    }
 }
 
 }  // namespace

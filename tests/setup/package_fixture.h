@@ -11,7 +11,9 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/records/package_catalogue.h"
@@ -156,6 +158,18 @@ protected:
             for (const auto& [l, dir] : drives_) drive = drive || e.path() == std::filesystem::path(dir);
             if (!drive && e.path().filename() != "mutex") out.insert(e.path().string());
         }
+        return out;
+    }
+
+    // Temporaries of the extraction left on any drive (host paths).
+    std::vector<std::string> temporaries() const {
+        std::vector<std::string> out;
+        for (const auto& [l, dir] : drives_)
+            for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+                std::string name = e.path().filename().string();
+                for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                if (name.size() >= 6 && name.compare(name.size() - 6, 6, ".kvtmp") == 0) out.push_back(e.path().string());
+            }
         return out;
     }
 

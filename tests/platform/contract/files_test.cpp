@@ -6,6 +6,7 @@
 namespace contract {
 namespace {
 
+using platform::DirEntry;
 using platform::FileHandle;
 using platform::OpenMode;
 using platform::Result;
@@ -177,6 +178,54 @@ TEST_F(RecordFiles, RenameReplacesAnExistingTarget) {
     EXPECT_EQ(get("\\stamm.dat"), "new");
     EXPECT_FALSE(sys().file_exists("\\new.tmp"));
     EXPECT_EQ(sys().rename_file("\\new.tmp", "\\x.dat"), code::file_not_found);
+}
+
+// What the install relies on when it puts its new files in place: a
+// read-only file moves aside but is not replaced; a file another program
+// holds neither moves nor is replaced; a refused rename changes nothing;
+// set_attributes takes the read-only bit away so the file can go.
+TEST_F(RecordFiles, RenameAroundReadOnlyAndHeldFiles) {
+    ASSERT_EQ(put("\\KORVELT.EXE", "old"), code::ok);
+    ASSERT_EQ(put("\\KORVELT.EXE.kvtmp", "new"), code::ok);
+    if (!env().set_attributes("\\KORVELT.EXE", attr::read_only)) GTEST_SKIP() << "no read-only files";
+
+    EXPECT_EQ(sys().rename_file("\\KORVELT.EXE.kvtmp", "\\KORVELT.EXE"), code::access_denied);
+    EXPECT_EQ(get("\\KORVELT.EXE"), "old");
+    EXPECT_EQ(get("\\KORVELT.EXE.kvtmp"), "new");
+
+    // Aside it goes, keeping its bit; then the new one takes its name.
+    ASSERT_EQ(sys().rename_file("\\korvelt.exe", "\\KORVELT.EXE.kvold.kvtmp"), code::ok);
+    ASSERT_EQ(sys().rename_file("\\KORVELT.EXE.kvtmp", "\\KORVELT.EXE"), code::ok);
+    EXPECT_EQ(get("\\KORVELT.EXE"), "new");
+    EXPECT_EQ(sys().delete_file("\\KORVELT.EXE.kvold.kvtmp"), code::access_denied);
+    std::vector<DirEntry> found;
+    ASSERT_EQ(sys().find_files("\\*.kvtmp", attr::hidden | attr::system, found), code::ok);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].attributes & attr::read_only, attr::read_only);
+    EXPECT_EQ(sys().set_attributes("\\KORVELT.EXE.kvold.kvtmp", 0), code::ok);
+    EXPECT_EQ(sys().delete_file("\\KORVELT.EXE.kvold.kvtmp"), code::ok);
+    EXPECT_EQ(sys().set_attributes("\\gone.dat", 0), code::file_not_found);
+
+    // set_attributes sets hidden too, and a search without the bit passes it over.
+    ASSERT_EQ(sys().set_attributes("\\KORVELT.EXE", attr::hidden), code::ok);
+    EXPECT_NE(sys().find_files("\\KORVELT.EXE", 0, found), code::ok);
+    EXPECT_TRUE(found.empty());
+    ASSERT_EQ(sys().find_files("\\KORVELT.EXE", attr::hidden, found), code::ok);
+    EXPECT_EQ(found.at(0).attributes & (attr::hidden | attr::read_only), attr::hidden);
+    ASSERT_EQ(sys().set_attributes("\\KORVELT.EXE", 0), code::ok);
+
+    // Held by another program (a viewer): it does not move, and the new file stays where it was.
+    ASSERT_EQ(put("\\Handbuch.pdf", "old"), code::ok);
+    ASSERT_EQ(put("\\Handbuch.pdf.kvtmp", "new"), code::ok);
+    {
+        auto held = env().hold_in_use("\\Handbuch.pdf");
+        if (!held) GTEST_SKIP() << "cannot hold a file";
+        EXPECT_EQ(sys().rename_file("\\Handbuch.pdf", "\\Handbuch.pdf.kvold.kvtmp"), code::sharing_violation);
+        EXPECT_NE(sys().rename_file("\\Handbuch.pdf.kvtmp", "\\Handbuch.pdf"), code::ok);
+        EXPECT_FALSE(sys().file_exists("\\Handbuch.pdf.kvold.kvtmp"));
+    }
+    EXPECT_EQ(get("\\Handbuch.pdf"), "old");
+    EXPECT_EQ(get("\\Handbuch.pdf.kvtmp"), "new");
 }
 
 TEST_F(RecordFiles, ClosedHandleAnswers103) {
