@@ -37,6 +37,9 @@ public:
     platform::Result rename_file(const std::string& from, const std::string& to) override {
         return s_.rename_file(from, to);
     }
+    platform::Result set_attributes(const std::string& path, std::uint32_t bits) override {
+        return s_.set_attributes(path, bits);
+    }
     platform::Result free_space(char drive, std::uint64_t& bytes) override { return s_.free_space(drive, bytes); }
     platform::Result open_file(const std::string& p, platform::OpenMode m, std::uint32_t rs,
                                platform::FileHandle& out) override {
