@@ -60,10 +60,9 @@ bool read_small_file(platform::System& sys, const std::string& path, std::uint64
 }
 
 // Reads the manifest; every line that cannot be used is named in `faults`.
-bool read_manifest(platform::System& sys, const std::string& host_manifest, std::vector<ManifestLine>& lines,
-                   std::vector<std::string>& faults, std::string& path) {
+bool read_manifest(platform::System& sys, const std::string& path, std::vector<ManifestLine>& lines,
+                   std::vector<std::string>& faults) {
     std::string content;
-    if (!to_system(host_manifest, path)) return false;
     if (!read_small_file(sys, path, 1u << 20, content)) {
         err("korvelt-tool: Manifest " + shown(path) + " lässt sich nicht lesen\n");
         return false;
@@ -162,7 +161,8 @@ int cmd_build(const Args& args) {
     std::vector<ManifestLine> lines;
     std::vector<std::string> faults;
     std::string manifest;
-    if (!read_manifest(*sys, args[2], lines, faults, manifest)) return exit_code::faults;
+    if (!to_system(args[2], manifest)) return exit_code::usage;
+    if (!read_manifest(*sys, manifest, lines, faults)) return exit_code::faults;
     auto line_of = [&](std::size_t entry) {
         return entry >= 1 && entry <= lines.size() ? "Zeile " + std::to_string(lines[entry - 1].line) + ": " : std::string();
     };
@@ -244,9 +244,7 @@ std::string fault_line(const package::Fault& f) {
     return shown_message(f.message) + "  [Schritt " + std::to_string(f.step) + ", Fehler " + std::to_string(f.code) + "]";
 }
 
-bool open_package(const std::string& host, package::PackageReader& reader) {
-    std::string folder;
-    if (!to_system(host, folder)) return false;
+bool open_package(const std::string& folder, package::PackageReader& reader) {
     const package::Fault f = reader.open(as_folder(folder));
     if (!f.ok()) {
         err("korvelt-tool: " + fault_line(f) + "\n");
@@ -279,9 +277,11 @@ Walk walk(package::PackageReader& reader) {
 
 int cmd_list(const Args& args) {
     if (args.size() != 2) return usage("list");
+    std::string folder;
+    if (!to_system(args[1], folder)) return exit_code::usage;
     auto sys = platform::make_host_system();
     package::PackageReader reader(*sys);
-    if (!open_package(args[1], reader)) return 1;
+    if (!open_package(folder, reader)) return exit_code::faults;
     const Walk w = walk(reader);
     const auto& cat = reader.catalogue();
     out("Eintrag  Stücke       Bytes  Name\n");
@@ -326,7 +326,7 @@ int cmd_verify(const Args& args) {
     }
 
     package::PackageReader reader(*sys);
-    if (!open_package(args[1], reader)) {
+    if (!open_package(folder, reader)) {
         for (const auto& f : faults) out(f + "\n");
         return 1;
     }

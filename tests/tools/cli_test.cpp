@@ -102,6 +102,8 @@ TEST_F(ToolCli, PathsAreShownAsTheUserTypedThem) {
         // A path that code page 1252 cannot hold is a wrong call; a control
         // character in a path is shown escaped.
         {{"backup", "list", "日本"}, ".", 2, "", "korvelt-tool: Pfad '日本' ist in Codepage 1252 nicht darstellbar\n"},
+        {{"package", "list", "日本"}, ".", 2, "", "korvelt-tool: Pfad '日本' ist in Codepage 1252 nicht darstellbar\n"},
+        {{"data", "dump", "日本"}, ".", 2, "", "korvelt-tool: Pfad '日本' ist in Codepage 1252 nicht darstellbar\n"},
         {{"backup", "list", "a\x01z"}, ".", 1, "",
          "korvelt-tool: Ordner a\\x01z kann nicht durchsucht werden (Fehler 123)\n"},
     };
