@@ -41,9 +41,16 @@ ready() {
   "$WINE_RUN" "$READY_EXE" "${how[@]}" --timeout "${2:-60}" >/dev/null 2>"$tmp/ready.err" ||
     fail "window '$1' never took the keyboard: $(cat "$tmp/ready.err")"
 }
-# keys ID KEYS...: the X window ID gets the X keyboard focus (where the X
-# server sends the keys; Wine passes them on to its foreground window), then
-# the keys. Call ready first for a window that has just appeared or come back.
+# keys ID KEYS...: the X window ID gets the X keyboard focus, then the keys.
+# Wine hands every key to its own foreground window, whichever of the
+# program's X windows has the X focus; so ID is a window of the program that
+# stays open after the keys: for keys that close a modal window (a chooser,
+# a help window), the window below it. When the X window that has the focus
+# goes away, X gives the focus to the root window, and Wine, seeing its
+# foreground window lose the keyboard to a window not its own, makes the
+# desktop the foreground window; without a window manager nothing gives it
+# back, and every later key is lost. Call ready first for a window that has
+# just appeared or come back.
 keys() {
   local id=$1; shift
   xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"

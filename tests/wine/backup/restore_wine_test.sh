@@ -150,12 +150,14 @@ case "$case_name" in
     map_drive r "$tmp/r"
     mkdir -p "$tmp/q/WSICH-KORVELTD" "$tmp/r/WSICH-KORVELTD"
     start "$tmp/out" "$GALLERY_EXE" drive P
-    id=
-    for _ in $(seq 150); do id=$(find_chooser) && break; sleep 0.2; done
-    [ -n "$id" ] || fail "chooser not found"
+    # The dialog shows first and opens the chooser over itself.
+    dialog=$(wait_window "^Sicherungslaufwerk") || fail "drive dialog did not show"
+    for _ in $(seq 150); do find_chooser >/dev/null && break; sleep 0.2; done
+    find_chooser >/dev/null || fail "chooser not found"
     ready ""
     shot drive-chooser
-    keys "$id" Down Down Tab Return   # the second drive, then the close button
+    # The keys close the chooser: the dialog below holds the X focus.
+    keys "$dialog" Down Down Tab Return   # the second drive, then the close button
     for _ in $(seq 100); do find_chooser >/dev/null || break; sleep 0.2; done
     find_chooser >/dev/null && fail "the chooser did not close"
     # The dialog has been on the screen since before the chooser opened: it

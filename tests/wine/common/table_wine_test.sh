@@ -68,10 +68,10 @@ case "$case_name" in
     ready "Einlesen der Daten"
     shot table-three
     keys "$id" F1
-    hid=$(wait_window "^Hilfe ") || fail "F1 opened no help window"
+    wait_window "^Hilfe " >/dev/null || fail "F1 opened no help window"
     ready "Hilfe "
     shot table-three-help
-    keys "$hid" Return
+    keys "$id" Return   # closes the help window: the table view holds the X focus
     for _ in $(seq 50); do
       xdotool search --onlyvisible --name "^Hilfe " >/dev/null 2>&1 || break
       sleep 0.2

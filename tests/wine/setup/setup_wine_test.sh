@@ -87,7 +87,7 @@ case "$case_name" in
     map_drive p "$tmp/p"
     map_drive r "$tmp/r"
     start "$tmp/out" "$GALLERY_EXE" setup
-    wait_window "$setup_title" >/dev/null || fail "setup window did not show"
+    setup_id=$(wait_window "$setup_title") || fail "setup window did not show"
     # The chooser has no title: the visible untitled window owned by another.
     id=
     for _ in $(seq 100); do
@@ -100,7 +100,8 @@ case "$case_name" in
     [ -n "$id" ] || fail "chooser not found"
     ready ""
     shot chooser
-    keys "$id" Down Down Tab Return   # the second drive, then the close button
+    # The keys close the chooser: the setup window below holds the X focus.
+    keys "$setup_id" Down Down Tab Return   # the second drive, then the close button
     # The setup window has been on the screen since before the chooser
     # opened: it takes keys only once the program has handed them back.
     id=$(wait_window "$setup_title") || fail "setup window did not follow the chooser"
@@ -123,10 +124,10 @@ case "$case_name" in
     for k in $keyseq; do
       if [ "$k" = F1 ]; then
         keys "$id" F1
-        hid=$(wait_window "^Hilfe ") || fail "F1 opened no help window"
+        wait_window "^Hilfe " >/dev/null || fail "F1 opened no help window"
         ready "Hilfe "
         shot "help-from-$name"
-        keys "$hid" Return
+        keys "$id" Return   # closes the help window: the dialog holds the X focus
         # Back to the dialog once the help window has handed it the keyboard.
         ready "$prefix"
       else
