@@ -13,7 +13,9 @@
 #include "base/cp1252.h"
 #include "platform/host.h"
 #include "tools/commands.h"
+#include "tools/progress.h"
 #include "tools/tool_io.h"
+#include "tools/usage.h"
 
 namespace tools {
 
@@ -22,15 +24,7 @@ namespace {
 using platform::Result;
 namespace code = platform::code;
 
-int usage() {
-    err("Aufruf: korvelt-tool backup make DATENORDNER SICHERUNGSORDNER [--number N | --counter SS_DAT]\n"
-        "        korvelt-tool backup list SICHERUNGSORDNER\n"
-        "        korvelt-tool backup verify SET\n"
-        "        korvelt-tool backup unpack SET ZIELWURZEL\n"
-        "SET ist die Datendatei (.001) oder der Katalog (.W01) einer Sicherung.\n"
-        "Ohne --number und --counter erhält die neue Sicherung die Nummer nach der höchsten im Ordner.\n");
-    return 2;
-}
+int usage(const std::string& command = {}) { return wrong_usage(backup_help, command); }
 
 bool parse_number(const std::string& s, long& v) {
     if (s.empty() || s.size() > 9 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
@@ -66,11 +60,34 @@ Result find_sets(platform::System& sys, const std::string& folder, std::vector<F
     return code::ok;
 }
 
+// Whether `path` lies in `folder` (both code page 1252, without regard to case).
+bool inside(const std::string& path, const std::string& folder) {
+    const std::string f = base::cp1252_upper(folder) + (folder.ends_with('\\') ? "" : "\\");
+    return base::cp1252_upper(path).starts_with(f);
+}
+
+bool same_path(const std::string& a, const std::string& b) { return base::cp1252_upper(a) == base::cp1252_upper(b); }
+
+// Size in bytes of the files of `pattern`; 0 when nothing is found.
+std::uint64_t bytes_of(platform::System& sys, const std::string& pattern) {
+    std::vector<platform::DirEntry> found;
+    std::uint64_t bytes = 0;
+    if (sys.find_files(pattern, platform::attr::hidden | platform::attr::system | platform::attr::read_only |
+                                    platform::attr::archive, found) == code::ok)
+        for (const auto& e : found) bytes += e.size;
+    return bytes;
+}
+
+std::string error_text(Result r) { return " (Fehler " + std::to_string(r) + ")"; }
+
 int cmd_make(const Args& args) {
-    if (args.size() != 3 && args.size() != 5) return usage();
+    if (args.size() != 3 && args.size() != 5) return usage("make");
     std::string data, backups;
-    if (!to_system(args[1], data) || !to_system(args[2], backups)) return 2;
-    auto sys = platform::make_host_system();
+    if (!to_system(args[1], data) || !to_system(args[2], backups)) return exit_code::usage;
+    while (data.size() > 3 && data.back() == '\\') data.pop_back();
+    while (backups.size() > 3 && backups.back() == '\\') backups.pop_back();
+    auto host = platform::make_host_system();
+    ProgressSystem sys(*host);
 
     long number = -1;
     std::string counter;
@@ -78,44 +95,52 @@ int cmd_make(const Args& args) {
         if (args[3] == "--number") {
             if (!parse_number(args[4], number) || number > backup::max_set_number) {
                 err("korvelt-tool: --number erwartet eine Zahl von 0 bis 99999\n");
-                return 2;
+                return exit_code::usage;
             }
         } else if (args[3] == "--counter") {
-            if (!to_system(args[4], counter)) return 2;
+            if (!to_system(args[4], counter)) return exit_code::usage;
         } else {
-            return usage();
+            return usage("make");
         }
     }
-    if (Result r = make_folders(*sys, backups); r != code::ok) {
-        err("korvelt-tool: Ordner " + u8(backups) + " kann nicht angelegt werden (Fehler " + std::to_string(r) + ")\n");
-        return 1;
+    if (Result r = make_folders(sys, backups); r != code::ok) {
+        err("korvelt-tool: Ordner " + shown(backups) + " kann nicht angelegt werden" + error_text(r) + "\n");
+        return exit_code::faults;
     }
     if (number < 0 && counter.empty()) {
         std::vector<FoundSet> sets;
-        find_sets(*sys, backups, sets);
+        find_sets(sys, backups, sets);
         number = 1;
         for (const auto& s : sets) number = std::max(number, s.number + 1);
         if (number > backup::max_set_number) {
             err("korvelt-tool: im Ordner ist keine freie Setnummer nach der höchsten; bitte --number angeben\n");
-            return 1;
+            return exit_code::faults;
         }
     }
+    // The writer reads every file of the data folder that goes into the set once.
+    std::uint64_t total = 0;
+    for (const auto& layout : backup::complete_set) total += bytes_of(sys, data + "\\" + std::string(layout.name));
+    Progress progress("Sicherung wird geschrieben", total);
+    sys.watch(&progress, [&](const std::string& path) { return inside(path, data); });
     const backup::MakeResult m = counter.empty()
-                                     ? backup::make_backup_set(*sys, data, backups, static_cast<std::int32_t>(number))
-                                     : backup::make_counted_backup_set(*sys, data, backups, counter);
+                                     ? backup::make_backup_set(sys, data, backups, static_cast<std::int32_t>(number))
+                                     : backup::make_counted_backup_set(sys, data, backups, counter);
+    sys.watch(nullptr);
     if (!m.ok()) {
-        err("korvelt-tool: " + u8(m.message) + "\n");
-        return 1;
+        progress.finish(false);
+        err("korvelt-tool: " + shown_message(m.message) + "\n");
+        return exit_code::faults;
     }
+    progress.finish(true);
     const backup::SetPaths paths = backup::set_paths(backups, m.number);
     out("Sicherung " + backup::set_name(m.number) + " geschrieben: " + std::to_string(m.catalogue.count) + " Dateien, " +
         std::to_string(m.records) + " Sätze, " + std::to_string(m.catalogue.records_per_percent) + " Sätze je Prozent\n");
-    out("  " + u8(paths.data) + "\n  " + u8(paths.catalogue) + "\n");
+    out("  " + shown(paths.data) + "\n  " + shown(paths.catalogue) + "\n");
     for (std::size_t i = 0; i < backup::complete_set.size(); ++i)
         if (m.catalogue.entries[i].record_size != backup::complete_set[i].record_size)
             out("  " + std::string(backup::complete_set[i].name) + ": Satzgröße " + std::to_string(m.catalogue.entries[i].record_size) +
                 " laut Kopfsatz (aktuelle Datenversion: " + std::to_string(backup::complete_set[i].record_size) + ")\n");
-    return 0;
+    return exit_code::done;
 }
 
 std::string time_text(const platform::FileTime& t) {
@@ -125,19 +150,22 @@ std::string time_text(const platform::FileTime& t) {
 }
 
 int cmd_list(const Args& args) {
-    if (args.size() != 2) return usage();
+    if (args.size() != 2) return usage("list");
     std::string folder;
-    if (!to_system(args[1], folder)) return 2;
+    if (!to_system(args[1], folder)) return exit_code::usage;
     while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
     auto sys = platform::make_host_system();
     std::vector<FoundSet> sets;
     if (Result r = find_sets(*sys, folder, sets); r != code::ok) {
-        err("korvelt-tool: Ordner " + u8(folder) + " kann nicht durchsucht werden (Fehler " + std::to_string(r) + ")\n");
-        return 1;
+        if (r == code::path_not_found)
+            err("korvelt-tool: Ordner " + shown(folder) + " fehlt" + error_text(r) + "\n");
+        else
+            err("korvelt-tool: Ordner " + shown(folder) + " kann nicht durchsucht werden" + error_text(r) + "\n");
+        return exit_code::faults;
     }
     if (sets.empty()) {
-        out("Keine Sicherung in " + u8(folder) + "\n");
-        return 0;
+        out("Keine Sicherung in " + shown(folder) + "\n");
+        return exit_code::done;
     }
     out("Nummer  Zeit                 Dateien     Sätze  Datei\n");
     for (const auto& s : sets) {
@@ -158,58 +186,77 @@ int cmd_list(const Args& args) {
                     state = "  mit Mängeln";
             }
         }
-        if (!r.ok()) state = "  " + u8(r.message);
+        if (!r.ok()) state = "  " + shown_message(r.message);
         char line[96];
         std::snprintf(line, sizeof line, "%6ld  %-19s  %7s  %8s  ", s.number, time_text(s.entry.last_write).c_str(),
                       files.c_str(), records.c_str());
         out(line + u8(s.entry.name) + state + "\n");
     }
-    return 0;
+    return exit_code::done;
 }
 
-bool open_set(const std::string& host, backup::SetReader& reader) {
+// The set a path on the command line names (its data file or its catalogue).
+bool set_of(const std::string& typed, backup::SetPaths& paths) {
     std::string path;
-    if (!to_system(host, path)) return false;
-    const backup::ReadResult r = reader.open(backup::set_paths(path));
+    if (!to_system(typed, path)) return false;
+    paths = backup::set_paths(path);
+    return true;
+}
+
+bool open_set(backup::SetReader& reader, const backup::SetPaths& paths) {
+    const backup::ReadResult r = reader.open(paths);
     if (!r.ok()) {
-        err("korvelt-tool: " + u8(r.message) + "\n");
+        err("korvelt-tool: " + shown_message(r.message) + "\n");
         return false;
     }
     return true;
 }
 
 int cmd_verify(const Args& args) {
-    if (args.size() != 2) return usage();
-    auto sys = platform::make_host_system();
-    backup::SetReader reader(*sys);
-    if (!open_set(args[1], reader)) return 1;
+    if (args.size() != 2) return usage("verify");
+    backup::SetPaths paths;
+    if (!set_of(args[1], paths)) return exit_code::usage;
+    auto host = platform::make_host_system();
+    ProgressSystem sys(*host);
+    // The check reads the data file once.
+    Progress progress("Sicherung wird geprüft", bytes_of(sys, paths.data));
+    sys.watch(&progress, [&](const std::string& path) { return same_path(path, paths.data); });
+    backup::SetReader reader(sys);
+    if (!open_set(reader, paths)) return exit_code::faults;
     std::vector<backup::SetFault> faults;
     const backup::ReadResult r = reader.check(faults);
-    for (const auto& f : faults) out(u8(f.message) + (f.refuses ? "" : " (lesbar)") + "\n");
+    progress.finish(r.ok());
+    for (const auto& f : faults) out(shown_message(f.message) + (f.refuses ? "" : " (lesbar)") + "\n");
     if (!r.ok()) {
-        err("korvelt-tool: " + u8(r.message) + "\n");
-        return 1;
+        err("korvelt-tool: " + shown_message(r.message) + "\n");
+        return exit_code::faults;
     }
     const auto& cat = reader.catalogue();
     if (faults.empty()) {
         out("Sicherung in Ordnung: " + std::to_string(cat.count) + " Dateien, " + std::to_string(reader.total_records()) +
             " Sätze, " + std::to_string(cat.records_per_percent) + " Sätze je Prozent\n");
-        return 0;
+        return exit_code::done;
     }
     const bool refused = std::any_of(faults.begin(), faults.end(), [](const auto& f) { return f.refuses; });
     out(std::to_string(faults.size()) + " Fehler" +
         (refused ? "; die Sicherung kann nicht zurückgeschrieben werden\n" : "; die Sicherung ist trotzdem lesbar\n"));
-    return 1;
+    return exit_code::faults;
 }
 
 int cmd_unpack(const Args& args) {
-    if (args.size() != 3) return usage();
-    auto sys = platform::make_host_system();
-    backup::SetReader reader(*sys);
-    if (!open_set(args[1], reader)) return 1;
+    if (args.size() != 3) return usage("unpack");
+    backup::SetPaths paths;
+    if (!set_of(args[1], paths)) return exit_code::usage;
     std::string root;
-    if (!to_system(args[2], root)) return 2;
+    if (!to_system(args[2], root)) return exit_code::usage;
     while (root.size() > 3 && root.back() == '\\') root.pop_back();
+    auto host = platform::make_host_system();
+    ProgressSystem sys(*host);
+    // The check reads the data file once, the rebuild once more.
+    Progress progress("Sicherung wird zurückgeschrieben", 2 * bytes_of(sys, paths.data));
+    sys.watch(&progress, [&](const std::string& path) { return same_path(path, paths.data); });
+    backup::SetReader reader(sys);
+    if (!open_set(reader, paths)) return exit_code::faults;
 
     // A refused set must not even leave the folders behind.
     std::vector<backup::SetFault> faults;
@@ -218,9 +265,10 @@ int cmd_unpack(const Args& args) {
     if (r.ok() && !refused) {
         std::string sem(backup::data_folder);
         sem.pop_back();
-        if (Result m = make_folders(*sys, root + sem); m != code::ok) {
-            err("korvelt-tool: Ordner " + u8(root + sem) + " kann nicht angelegt werden (Fehler " + std::to_string(m) + ")\n");
-            return 1;
+        if (Result m = make_folders(sys, root + sem); m != code::ok) {
+            progress.finish(false);
+            err("korvelt-tool: Ordner " + shown(root + sem) + " kann nicht angelegt werden" + error_text(m) + "\n");
+            return exit_code::faults;
         }
     }
     struct Show : backup::UnpackObserver {
@@ -230,23 +278,50 @@ int cmd_unpack(const Args& args) {
     } show;
     // A refused set comes back as damaged with its first reason.
     if (r.ok()) r = reader.unpack(root, &show);
+    progress.finish(r.ok());
     if (!r.ok()) {
-        err("korvelt-tool: " + u8(r.message) + "\n");
-        return 1;
+        err("korvelt-tool: " + shown_message(r.message) + "\n");
+        return exit_code::faults;
     }
-    out("Sicherung zurückgeschrieben nach " + u8(root) + ": " + std::to_string(reader.catalogue().count) + " Dateien, " +
+    out("Sicherung zurückgeschrieben nach " + shown(root) + ": " + std::to_string(reader.catalogue().count) + " Dateien, " +
         std::to_string(reader.total_records()) + " Sätze\n");
-    return 0;
+    return exit_code::done;
 }
 
 }  // namespace
 
+const AreaHelp backup_help = {
+    "backup",
+    "Sicherungen anlegen, auflisten, prüfen und zurückschreiben",
+    {
+        {"make", "DATENORDNER SICHERUNGSORDNER [--number N | --counter SS_DAT]",
+         "Legt eine Sicherung der Dateien eines Datenordners (wie \\WKORVELTD\\SEM) im Sicherungsordner an.",
+         {{"DATENORDNER", "der Ordner mit den Dateien der Daten"},
+          {"SICHERUNGSORDNER", "wohin die Sicherung kommt (wird angelegt, wenn er fehlt)"},
+          {"--number N", "die Nummer der neuen Sicherung, 0 bis 99999"},
+          {"--counter SS_DAT", "die Nummer aus dieser Zählerdatei nehmen und sie dort weiterzählen"},
+          {"(ohne beide)", "die Nummer nach der höchsten im Sicherungsordner"}}},
+        {"list", "SICHERUNGSORDNER", "Listet die Sicherungen eines Ordners, älteste zuerst, mit ihrem Zustand.",
+         {{"SICHERUNGSORDNER", "der Ordner mit den Sicherungen (SEMnnnnn.001, SEMnnnnn.W01)"}}},
+        {"verify", "SET", "Prüft eine Sicherung ganz und nennt jeden Fehler (Rückgabewert 1 bei einem).",
+         {{"SET", "die Datendatei (.001) oder der Katalog (.W01) der Sicherung"}}},
+        {"unpack", "SET ZIELWURZEL",
+         "Schreibt die Dateien einer Sicherung unter ZIELWURZEL zurück, wie es die Wiederherstellung tut.",
+         {{"SET", "die Datendatei (.001) oder der Katalog (.W01) der Sicherung"},
+          {"ZIELWURZEL", "steht für das Laufwerk: die Dateien kommen nach ZIELWURZEL/WKORVELTD/SEM"}}},
+    },
+    "SET ist die Datendatei (.001) oder der Katalog (.W01) einer Sicherung.\n"
+    "Ohne --number und --counter erhält die neue Sicherung die Nummer nach der höchsten im Ordner.\n",
+};
+
 int cmd_backup(const Args& args) {
-    if (args.empty()) return usage();
+    start_command();
+    if (const int help = answer_help(backup_help, args); help >= 0) return help;
     if (args[0] == "make") return cmd_make(args);
     if (args[0] == "list") return cmd_list(args);
     if (args[0] == "verify") return cmd_verify(args);
     if (args[0] == "unpack") return cmd_unpack(args);
+    err("korvelt-tool backup: unbekannter Befehl '" + args[0] + "'\n");
     return usage();
 }
 

@@ -1,6 +1,7 @@
 // korvelt-tool data: convert, check, reindex and dump the participant data
 // of a data folder (the files of "\WKORVELTD\SEM").
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,9 @@
 #include "data/umsetzrout_run.h"
 #include "platform/host.h"
 #include "tools/commands.h"
+#include "tools/progress.h"
+#include "tools/tool_io.h"
+#include "tools/usage.h"
 
 namespace tools {
 
@@ -24,127 +28,176 @@ namespace {
 
 namespace pr = base::participant;
 
-int usage() {
-    std::fputs(
-        "Aufruf: korvelt-tool data convert ORDNER | data check ORDNER | data reindex ORDNER | data dump DATEI\n",
-        stderr);
-    return 2;
+int usage(const std::string& command = {}) { return wrong_usage(data_help, command); }
+
+#ifdef __MINGW32__
+#define KORVELT_PRINTF_FORMAT __attribute__((format(gnu_printf, 1, 2)))
+#else
+#define KORVELT_PRINTF_FORMAT __attribute__((format(printf, 1, 2)))
+#endif
+
+std::string vformat(const char* format, std::va_list args) {
+    std::va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, again);
+    va_end(again);
+    std::string s(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(s.data(), s.size() + 1, format, args);
+    return s;
 }
 
-std::string u8(std::string_view cp) { return base::cp1252_to_utf8(cp); }
+// printf to standard output / standard error, through out() and err().
+KORVELT_PRINTF_FORMAT void print(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    out(vformat(format, args));
+    va_end(args);
+}
+KORVELT_PRINTF_FORMAT void eprint(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    err(vformat(format, args));
+    va_end(args);
+}
 
 // The tool works inside the data folder, so that no path grows past the
 // 80 characters the file routines keep.
-bool enter_folder(platform::System& system, const std::string& folder, const char* command) {
-    std::string path;
-    if (!platform::host_path(folder, path)) {
-        std::fprintf(stderr, "korvelt-tool data %s: der Pfad '%s' lässt sich nicht darstellen\n", command,
-                     folder.c_str());
-        return false;
-    }
+// 0 when the folder is entered, else the command's exit code.
+int enter_folder(platform::System& system, const std::string& folder, const char* command, std::string& path) {
+    if (!to_system(folder, path)) return exit_code::usage;
     if (system.set_current_directory(path) != platform::code::ok) {
-        std::fprintf(stderr, "korvelt-tool data %s: der Ordner '%s' fehlt\n", command, folder.c_str());
-        return false;
+        eprint("korvelt-tool data %s: der Ordner '%s' fehlt\n", command, folder.c_str());
+        return exit_code::faults;
     }
-    return true;
+    return 0;
+}
+
+// The file name of a path (after its last backslash), in upper case.
+std::string name_of(const std::string& path) { return base::cp1252_upper(path.substr(path.find_last_of("\\:") + 1)); }
+
+std::uint64_t file_bytes(platform::System& system, const std::string& path) {
+    std::vector<platform::DirEntry> found;
+    if (system.find_files(path, platform::attr::hidden | platform::attr::system | platform::attr::read_only |
+                                    platform::attr::archive, found) != platform::code::ok ||
+        found.size() != 1)
+        return 0;
+    return found[0].size;
 }
 
 int convert(const std::string& folder) {
-    auto system = platform::make_host_system();
-    if (!enter_folder(*system, folder, "convert")) return 1;
+    auto host = platform::make_host_system();
+    ProgressSystem system(*host);
+    std::string path;
+    if (const int rc = enter_folder(system, folder, "convert", path)) return rc;
+    // The run copies tlndat.dat to its working copy htlndat.dat and reads
+    // that again record by record.
+    Progress progress("Daten werden umgesetzt", 2 * file_bytes(system, path + "\\tlndat.dat"));
+    system.watch(&progress, [](const std::string& p) {
+        const std::string name = name_of(p);
+        return name == "TLNDAT.DAT" || name == "HTLNDAT.DAT";
+    });
     common::RunState state;
     data::ConversionHooks hooks;
-    hooks.plain_message = [](const base::String255& text) { std::printf("Meldung: %s\n", text.utf8().c_str()); };
+    hooks.plain_message = [](const base::String255& text) { print("Meldung: %s\n", text.utf8().c_str()); };
     hooks.check_io_failed = [](std::int32_t place, std::int32_t code) {
-        std::printf("Dateifehler an Stelle %d: Fehler %d (stamm.dat lässt sich nicht öffnen)\n", place, code);
+        print("Dateifehler an Stelle %d: Fehler %d (stamm.dat lässt sich nicht öffnen)\n", place, code);
     };
     data::ParticipantConversion* running = nullptr;
     hooks.report_file_stop = [&state, &running](std::int32_t place, std::uint16_t, std::uint8_t kind,
                                                 std::int32_t code) {
         if (place == 0 && running != nullptr) {
-            std::printf("Meldung: Satz %d hat die Teilnehmernummer \"%s\" ein zweites Mal; er fehlt in tlndat.ix2\n",
-                        running->participant_ref, running->participant_record.ix2_field().utf8().c_str());
+            print("Meldung: Satz %d hat die Teilnehmernummer \"%s\" ein zweites Mal; er fehlt in tlndat.ix2\n",
+                  running->participant_ref, running->participant_record.ix2_field().utf8().c_str());
         } else {
-            std::printf("Meldung der Dateiroutinen: Stelle %d, Fehler %d\n", place, code);
+            print("Meldung der Dateiroutinen: Stelle %d, Fehler %d\n", place, code);
         }
         state.master_record.set_stop_kind(kind);
         state.master_record.set_stop_place(place);
         state.master_record.set_stop_code(static_cast<std::uint16_t>(code));
     };
-    data::ParticipantConversion conversion(*system, state, hooks, "");
+    data::ParticipantConversion conversion(system, state, hooks, "");
     running = &conversion;
     const data::ConversionOutcome outcome = conversion.run();
+    system.watch(nullptr);
+    progress.finish(outcome == data::ConversionOutcome::converted);
     const data::ConversionStats& s = conversion.stats();
     switch (outcome) {
         case data::ConversionOutcome::already_current:
-            std::printf("Die Daten haben bereits die Version %s; nichts zu tun.\n",
-                        state.master_record.data_version().utf8().c_str());
-            return 0;
+            print("Die Daten haben bereits die Version %s; nichts zu tun.\n",
+                  state.master_record.data_version().utf8().c_str());
+            return exit_code::done;
         case data::ConversionOutcome::converted:
-            std::printf(
-                "Umgesetzt auf Version 3.52%s: %lld Sätze gelesen, %lld übernommen, %lld gelöschte "
-                "übergangen, %lld ohne Eintrag in tlndat.ix2 (Teilnehmernummer doppelt), %lld Codelisten "
-                "auf 70 gekürzt.\n",
-                s.resumed ? " (Fortsetzung eines abgebrochenen Laufs)" : "", static_cast<long long>(s.old_records),
-                static_cast<long long>(s.live_records), static_cast<long long>(s.deleted_records),
-                static_cast<long long>(s.refused_ix2), static_cast<long long>(s.codes_cut));
-            return 0;
+            print("Umgesetzt auf Version 3.52%s: %lld Sätze gelesen, %lld übernommen, %lld gelöschte "
+                  "übergangen, %lld ohne Eintrag in tlndat.ix2 (Teilnehmernummer doppelt), %lld Codelisten "
+                  "auf 70 gekürzt.\n",
+                  s.resumed ? " (Fortsetzung eines abgebrochenen Laufs)" : "", static_cast<long long>(s.old_records),
+                  static_cast<long long>(s.live_records), static_cast<long long>(s.deleted_records),
+                  static_cast<long long>(s.refused_ix2), static_cast<long long>(s.codes_cut));
+            return exit_code::done;
         case data::ConversionOutcome::too_old:
-            std::printf("Nicht umgesetzt: Datenversion '%s' ist älter als 3.51.\n",
-                        state.master_record.data_version().utf8().c_str());
-            return 1;
+            print("Nicht umgesetzt: Datenversion '%s' ist älter als 3.51.\n",
+                  state.master_record.data_version().utf8().c_str());
+            return exit_code::faults;
         case data::ConversionOutcome::not_started:
-            std::printf("Nicht umgesetzt; die Daten sind unverändert.\n");
-            return 1;
+            print("Nicht umgesetzt; die Daten sind unverändert.\n");
+            return exit_code::faults;
         case data::ConversionOutcome::stopped:
-            std::printf("Umsetzung abgebrochen; die alten Daten liegen in htlndat.dat, ein neuer Lauf setzt fort.\n");
-            return 1;
+            print("Umsetzung abgebrochen; die alten Daten liegen in htlndat.dat, ein neuer Lauf setzt fort.\n");
+            return exit_code::faults;
     }
-    return 1;
+    return exit_code::faults;
 }
 
 int check(const std::string& folder) {
     auto system = platform::make_host_system();
-    if (!enter_folder(*system, folder, "check")) return 1;
+    std::string path;
+    if (const int rc = enter_folder(*system, folder, "check", path)) return rc;
     const data::CheckResult result = data::check_participant_files(*system, "");
-    for (const std::string& fault : result.faults) std::printf("FEHLER %s\n", fault.c_str());
-    std::printf("tlndat.dat: %lld Sätze, %lld lebend, %lld gelöscht\n", static_cast<long long>(result.records),
+    for (const std::string& fault : result.faults) print("FEHLER %s\n", fault.c_str());
+    print("tlndat.dat: %lld Sätze, %lld lebend, %lld gelöscht\n", static_cast<long long>(result.records),
                 static_cast<long long>(result.live_records), static_cast<long long>(result.deleted_records));
     for (std::size_t i = 0; i < 4; ++i) {
-        std::printf("tlndat.ix%zu: %zu Schlüssel, %d Seiten, Wurzel %d, Tiefe %d\n", i + 1, result.entries[i].size(),
+        print("tlndat.ix%zu: %zu Schlüssel, %d Seiten, Wurzel %d, Tiefe %d\n", i + 1, result.entries[i].size(),
                     result.shapes[i].pages, result.shapes[i].root, result.shapes[i].depth);
     }
     if (result.clean()) {
-        std::printf("Keine Fehler gefunden.\n");
+        print("Keine Fehler gefunden.\n");
         return 0;
     }
-    std::printf("%zu Fehler gefunden.\n", result.faults.size());
+    print("%zu Fehler gefunden.\n", result.faults.size());
     return 1;
 }
 
 // Support: the four index files of a 3.52 folder built again from tlndat.dat.
 int reindex(const std::string& folder) {
-    auto system = platform::make_host_system();
-    if (!enter_folder(*system, folder, "reindex")) return 1;
-    const data::ReindexResult r = data::rebuild_participant_indexes(*system, "");
+    auto host = platform::make_host_system();
+    ProgressSystem system(*host);
+    std::string path;
+    if (const int rc = enter_folder(system, folder, "reindex", path)) return rc;
+    // The rebuild reads tlndat.dat once.
+    Progress progress("Indexdateien werden neu aufgebaut", file_bytes(system, path + "\\tlndat.dat"));
+    system.watch(&progress, [](const std::string& p) { return name_of(p) == "TLNDAT.DAT"; });
+    const data::ReindexResult r = data::rebuild_participant_indexes(system, "");
+    system.watch(nullptr);
+    progress.finish(r.outcome == data::ReindexOutcome::rebuilt);
     if (r.outcome == data::ReindexOutcome::refused) {
-        std::printf("Nicht neu aufgebaut: %s\n", r.message.c_str());
+        print("Nicht neu aufgebaut: %s\n", r.message.c_str());
         return 1;
     }
     for (const data::RepeatedNumber& rep : r.left_out_of_ix2) {
-        std::printf("Satz %d hat die Teilnehmernummer \"%s\" ein zweites Mal; er fehlt in tlndat.ix2\n", rep.record,
+        print("Satz %d hat die Teilnehmernummer \"%s\" ein zweites Mal; er fehlt in tlndat.ix2\n", rep.record,
                     u8(rep.number).c_str());
     }
-    std::printf("tlndat.dat: %lld Sätze gelesen, %lld lebend, %lld gelöscht, %zu ohne Eintrag in tlndat.ix2 "
+    print("tlndat.dat: %lld Sätze gelesen, %lld lebend, %lld gelöscht, %zu ohne Eintrag in tlndat.ix2 "
                 "(Teilnehmernummer doppelt)%s.\n",
                 static_cast<long long>(r.records), static_cast<long long>(r.live_records),
                 static_cast<long long>(r.deleted_records), r.left_out_of_ix2.size(),
                 r.partial_record ? "; ein angebrochener Rest am Dateiende bleibt unbeachtet" : "");
     if (r.outcome != data::ReindexOutcome::rebuilt) {
-        std::printf("Fehler: %s\n", r.message.c_str());
+        print("Fehler: %s\n", r.message.c_str());
         return 1;
     }
-    std::printf("tlndat.ix1 bis tlndat.ix4 neu aufgebaut.\n");
+    print("tlndat.ix1 bis tlndat.ix4 neu aufgebaut.\n");
     return 0;
 }
 
@@ -168,28 +221,28 @@ bool read_all(platform::System& system, const std::string& path, std::vector<std
 void dump_master(const std::vector<std::uint8_t>& bytes) {
     base::TMasterRecord m;
     std::memcpy(m.data(), bytes.data(), base::TMasterRecord::size);
-    std::printf("Stammsatz (Satz 0 von %zu)\n", bytes.size() / base::TMasterRecord::size);
-    std::printf("  Datenversion      \"%s\"\n", m.data_version().utf8().c_str());
-    std::printf("  Signaltöne        %u\n", m.signal_tones());
-    std::printf("  Abbruch: Art %u, Stelle %d, Code %u\n", m.stop_kind(), m.stop_place(), m.stop_code());
+    print("Stammsatz (Satz 0 von %zu)\n", bytes.size() / base::TMasterRecord::size);
+    print("  Datenversion      \"%s\"\n", m.data_version().utf8().c_str());
+    print("  Signaltöne        %u\n", m.signal_tones());
+    print("  Abbruch: Art %u, Stelle %d, Code %u\n", m.stop_kind(), m.stop_place(), m.stop_code());
 }
 
 template <typename Layout>
 void dump_participants(const std::vector<std::uint8_t>& bytes, const char* version) {
     const std::size_t count = bytes.size() / Layout::size;
     const base::TFileHeader h = base::TFileHeader::decode(bytes.data());
-    std::printf("Teilnehmerdatei, Version %s, Sätze zu %zu Bytes: %zu Sätze nach dem Kopfsatz%s\n", version,
+    print("Teilnehmerdatei, Version %s, Sätze zu %zu Bytes: %zu Sätze nach dem Kopfsatz%s\n", version,
                 Layout::size, count - 1, bytes.size() % Layout::size ? " (und ein angebrochener Rest)" : "");
-    std::printf("Kopfsatz: erster freier Satz %d, freie Sätze %d, Wurzelfeld %d, Satzlänge %u\n", h.first_free,
+    print("Kopfsatz: erster freier Satz %d, freie Sätze %d, Wurzelfeld %d, Satzlänge %u\n", h.first_free,
                 h.free_count, h.root, h.record_size);
     Layout rec;
     for (std::size_t n = 1; n < count; ++n) {
         std::memcpy(rec.data(), bytes.data() + n * Layout::size, Layout::size);
         if (rec.free_link() != 0) {
-            std::printf("Satz %zu: gelöscht, nächster freier Satz %d\n", n, rec.free_link());
+            print("Satz %zu: gelöscht, nächster freier Satz %d\n", n, rec.free_link());
             continue;
         }
-        std::printf("Satz %zu: Nr \"%s\" Name \"%s\" Vorname \"%s\" Schlüssel4 \"%s\"+\"%s\"\n", n,
+        print("Satz %zu: Nr \"%s\" Name \"%s\" Vorname \"%s\" Schlüssel4 \"%s\"+\"%s\"\n", n,
                     rec.ix2_field().utf8().c_str(), rec.ix1_field().utf8().c_str(), rec.ix3_field().utf8().c_str(),
                     rec.ix4_prefix().utf8().c_str(), rec.ix4_suffix().utf8().c_str());
         const std::size_t texts[] = {pr::off_text57,  pr::off_text98,  pr::off_text124, pr::off_text161,
@@ -199,17 +252,17 @@ void dump_participants(const std::vector<std::uint8_t>& bytes, const char* versi
         for (std::size_t i = 0; i < std::size(texts); ++i) {
             const std::size_t len = std::min<std::size_t>(rec.data()[texts[i]], maxes[i]);
             if (len == 0) continue;
-            std::printf("  @%zu \"%s\"\n", texts[i],
+            print("  @%zu \"%s\"\n", texts[i],
                         u8(std::string_view(reinterpret_cast<const char*>(rec.data() + texts[i] + 1), len)).c_str());
         }
-        std::printf("  Werte %u / %u; Ende %u %u %u \"%s\"\n", rec.data()[pr::off_value447],
+        print("  Werte %u / %u; Ende %u %u %u \"%s\"\n", rec.data()[pr::off_value447],
                     base::get_u32le(rec.data() + pr::off_value448), rec.data()[Layout::off_tail_value1],
                     rec.data()[Layout::off_tail_value2], rec.data()[Layout::off_tail_value3],
                     rec.template text<10>(Layout::off_tail_text).utf8().c_str());
         std::string codes;
         const std::size_t shown = std::min<std::size_t>(rec.code_count(), Layout::code_entries);
         for (std::size_t i = 1; i <= shown; ++i) codes += (i > 1 ? " " : "") + rec.code(i).utf8();
-        std::printf("  Codes (%u)%s%s\n", rec.code_count(), shown ? ": " : "", codes.c_str());
+        print("  Codes (%u)%s%s\n", rec.code_count(), shown ? ": " : "", codes.c_str());
     }
 }
 
@@ -217,38 +270,35 @@ void dump_index(const std::vector<std::uint8_t>& bytes, std::size_t k) {
     const std::size_t rs = base::TIndexPage::record_size(k);
     const std::size_t pages = bytes.size() / rs;
     const base::TFileHeader h = base::TFileHeader::decode(bytes.data());
-    std::printf("Indexdatei, Schlüssellänge %zu, Sätze zu %zu Bytes: %zu Seiten\n", k, rs, pages - 1);
-    std::printf("Kopfsatz: erster freier Satz %d, freie Sätze %d, Wurzel %d, Satzlänge %u\n", h.first_free,
+    print("Indexdatei, Schlüssellänge %zu, Sätze zu %zu Bytes: %zu Seiten\n", k, rs, pages - 1);
+    print("Kopfsatz: erster freier Satz %d, freie Sätze %d, Wurzel %d, Satzlänge %u\n", h.first_free,
                 h.free_count, h.root, h.record_size);
     for (std::size_t p = 1; p < pages; ++p) {
         const base::TIndexPage page = base::TIndexPage::decode(bytes.data() + p * rs, k);
-        std::printf("Seite %zu: %u Einträge, links %d\n", p, page.count, page.left_child);
+        print("Seite %zu: %u Einträge, links %d\n", p, page.count, page.left_child);
         const std::size_t n = std::min<std::size_t>(page.count, base::TIndexPage::max_items);
         for (std::size_t i = 0; i < n; ++i) {
             const auto& it = page.items[i];
-            std::printf("  %2zu: \"%s\" Satz %d, rechts %d\n", i + 1, it.key.utf8().c_str(), it.record, it.right_child);
+            print("  %2zu: \"%s\" Satz %d, rechts %d\n", i + 1, it.key.utf8().c_str(), it.record, it.right_child);
         }
     }
     // Keys in order: a walk that visits every page at most once.
-    std::printf("Schlüssel in Reihenfolge:\n");
+    print("Schlüssel in Reihenfolge:\n");
     if (h.root <= 0 || static_cast<std::size_t>(h.root) >= pages) return;
     data::IndexWalkHooks hooks;
     hooks.item = [](std::int32_t, std::size_t, const base::TIndexItem& it) {
-        std::printf("  \"%s\" Satz %d\n", it.key.utf8().c_str(), it.record);
+        print("  \"%s\" Satz %d\n", it.key.utf8().c_str(), it.record);
     };
     data::walk_index_tree(bytes, k, h.root, hooks);
 }
 
 int dump(const std::string& file) {
     std::string path;
-    if (!platform::host_path(file, path)) {
-        std::fprintf(stderr, "korvelt-tool data dump: der Pfad '%s' lässt sich nicht darstellen\n", file.c_str());
-        return 2;
-    }
+    if (!to_system(file, path)) return exit_code::usage;
     auto system = platform::make_host_system();
     std::vector<std::uint8_t> bytes;
     if (!read_all(*system, path, bytes)) {
-        std::fprintf(stderr, "korvelt-tool data dump: '%s' lässt sich nicht lesen\n", file.c_str());
+        eprint("korvelt-tool data dump: '%s' lässt sich nicht lesen\n", file.c_str());
         return 1;
     }
     std::string lower = base::cp1252_upper(path);
@@ -279,20 +329,42 @@ int dump(const std::string& file) {
         dump_master(bytes);
         return 0;
     }
-    std::fprintf(stderr, "korvelt-tool data dump: '%s' ist weder Stammdatei noch Teilnehmer- noch Indexdatei\n",
+    eprint("korvelt-tool data dump: '%s' ist weder Stammdatei noch Teilnehmer- noch Indexdatei\n",
                  file.c_str());
     return 1;
 }
 
 }  // namespace
 
+const AreaHelp data_help = {
+    "data",
+    "die Teilnehmerdaten eines Datenordners umsetzen, prüfen, neu indizieren und ausgeben",
+    {
+        {"convert", "ORDNER", "Setzt Daten der Version 3.51 an Ort und Stelle auf 3.52 um, wie das Umsetzungsfenster.",
+         {{"ORDNER", "der Datenordner (die Dateien von \\WKORVELTD\\SEM)"}}},
+        {"check", "ORDNER",
+         "Prüft tlndat.dat und die vier Indexdateien und nennt jeden Fehler (Rückgabewert 1 bei einem).",
+         {{"ORDNER", "der Datenordner (die Dateien von \\WKORVELTD\\SEM)"}}},
+        {"reindex", "ORDNER", "Baut die vier Indexdateien von Daten der Version 3.52 aus tlndat.dat neu auf.",
+         {{"ORDNER", "der Datenordner (die Dateien von \\WKORVELTD\\SEM)"}}},
+        {"dump", "DATEI", "Gibt eine Stamm-, Teilnehmer- oder Indexdatei Satz für Satz aus.",
+         {{"DATEI", "stamm.dat, tlndat.dat oder tlndat.ix1 bis tlndat.ix4"}}},
+    },
+};
+
 int cmd_data(const Args& args) {
-    if (args.size() != 2) return usage();
+    start_command();
+    if (const int help = answer_help(data_help, args); help >= 0) return help;
+    const bool known = args[0] == "convert" || args[0] == "check" || args[0] == "reindex" || args[0] == "dump";
+    if (!known) {
+        err("korvelt-tool data: unbekannter Befehl '" + args[0] + "'\n");
+        return usage();
+    }
+    if (args.size() != 2) return usage(args[0]);
     if (args[0] == "convert") return convert(args[1]);
     if (args[0] == "check") return check(args[1]);
     if (args[0] == "reindex") return reindex(args[1]);
-    if (args[0] == "dump") return dump(args[1]);
-    return usage();
+    return dump(args[1]);
 }
 
 }  // namespace tools

@@ -23,6 +23,7 @@
 #include "setup/package/package_reader.h"
 #include "tools/commands.h"
 #include "setup/staging.h"
+#include "tools/usage.h"
 #include "tools/tool_io.h"
 
 namespace tools {
@@ -32,11 +33,7 @@ namespace {
 namespace code = platform::code;
 
 
-int usage() {
-    err("Aufruf: korvelt-tool inspect WURZEL [--medium ORDNER] [--json]\n"
-        "  WURZEL: der Ordner, der einem Laufwerk des Kunden entspricht (unter Windows z. B. D:\\)\n");
-    return 2;
-}
+int usage() { return wrong_usage(inspect_help); }
 
 std::string upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -336,7 +333,23 @@ void print_json(const Report& r) {
 
 }  // namespace
 
+const AreaHelp inspect_help = {
+    "inspect",
+    "eine Installation prüfen (Kopie eines Kundenlaufwerks)",
+    {
+        {"", "WURZEL [--medium ORDNER] [--json]",
+         "Ein Bericht über die Installation unter WURZEL: Programmdateien, Datenversion und Prüfung, Reste "
+         "abgebrochener Läufe, Datensicherungen.",
+         {{"WURZEL", "der Ordner, der einem Laufwerk des Kunden entspricht (unter Windows z. B. D:\\)"},
+          {"--medium ORDNER", "vergleicht die Programmdateien mit dem Paket dieses Mediums"},
+          {"--json", "der Bericht als JSON für Skripte"}}},
+    },
+    "Rückgabewert: 0 alles in Ordnung; 1 etwas ist nicht in Ordnung; 2 falscher Aufruf oder WURZEL nicht lesbar.\n",
+};
+
 int cmd_inspect(const Args& args) {
+    start_command();
+    if (const int help = answer_help(inspect_help, args); help >= 0) return help;
     std::string root_arg, medium_arg;
     bool json = false;
     for (std::size_t i = 0; i < args.size(); ++i) {

@@ -14,7 +14,9 @@
 #include "setup/package/package_reader.h"
 #include "setup/package/package_writer.h"
 #include "tools/commands.h"
+#include "tools/progress.h"
 #include "tools/tool_io.h"
+#include "tools/usage.h"
 
 namespace tools {
 
@@ -23,22 +25,7 @@ namespace {
 using platform::Result;
 namespace code = platform::code;
 
-int usage() {
-    err("Aufruf: korvelt-tool package build AUSGABEORDNER MANIFEST\n"
-        "        korvelt-tool package list ORDNER\n"
-        "        korvelt-tool package seal ORDNER\n"
-        "        korvelt-tool package verify ORDNER\n"
-        "MANIFEST: eine Zeile je Eintrag, \"QUELLDATEI | ZIELNAME\" (UTF-8; '#' beginnt einen Kommentar).\n"
-        "  Der Zielname ist ein Pfad auf dem Ziellaufwerk, z.B. \\WKORVELTD\\KORVELT.EXE.\n"
-        "  Eintrag 1 muss der übersetzte Textkatalog nach \\WKORVELTD\\TDB\\text.txt sein.\n"
-        "  Eine Zeile \"|\" ergibt einen leeren Eintrag, den die Installation übergeht.\n"
-        "  Relative Quellen gelten vom Ordner des Manifests aus.\n"
-        "build und seal schreiben die Prüfsummendatei d_vaskD.sha256 (SHA-256, Zeilen wie sha256sum) über\n"
-        "  das Paket, die vier Handbücher und den Beispiel-Sicherungssatz, soweit sie im Ordner liegen.\n"
-        "  Nach dem Kopieren der Handbücher und des Sicherungssatzes: korvelt-tool package seal ORDNER.\n"
-        "  Die Installation prüft ein Medium mit dieser Datei, bevor sie etwas schreibt.\n");
-    return 2;
-}
+int usage(const std::string& command = {}) { return wrong_usage(package_help, command); }
 
 // A folder path as the reader and writer take it: with its trailing backslash.
 std::string as_folder(std::string path) {
@@ -73,12 +60,11 @@ bool read_small_file(platform::System& sys, const std::string& path, std::uint64
 }
 
 // Reads the manifest; every line that cannot be used is named in `faults`.
-bool read_manifest(platform::System& sys, const std::string& host_manifest, std::vector<ManifestLine>& lines,
+bool read_manifest(platform::System& sys, const std::string& path, std::vector<ManifestLine>& lines,
                    std::vector<std::string>& faults) {
-    std::string path, content;
-    if (!to_system(host_manifest, path)) return false;
+    std::string content;
     if (!read_small_file(sys, path, 1u << 20, content)) {
-        err("korvelt-tool: Manifest '" + host_manifest + "' lässt sich nicht lesen\n");
+        err("korvelt-tool: Manifest " + shown(path) + " lässt sich nicht lesen\n");
         return false;
     }
     // Relative sources start from the manifest's folder.
@@ -154,25 +140,29 @@ bool seal(platform::System& sys, const std::string& folder) {
     std::vector<std::string> covered;
     package::MediumFault fault;
     if (!package::write_seal(sys, folder, covered, fault)) {
-        err("korvelt-tool: Prüfsummendatei nicht geschrieben: " + u8(fault.file) + " (Fehler " +
+        err("korvelt-tool: Prüfsummendatei nicht geschrieben: " + shown_message(fault.file) + " (Fehler " +
             std::to_string(fault.code) + ")\n");
         return false;
     }
-    out("Prüfsummendatei geschrieben: " + u8(folder + std::string(package::seal_file)) + "\n");
+    out("Prüfsummendatei geschrieben: " + shown(folder + std::string(package::seal_file)) + "\n");
     for (const auto& name : covered) out("  " + u8(name) + "\n");
     return true;
 }
 
 int cmd_build(const Args& args) {
-    if (args.size() != 3) return usage();
+    if (args.size() != 3) return usage("build");
     std::string folder;
-    if (!to_system(args[1], folder)) return 2;
+    if (!to_system(args[1], folder)) return exit_code::usage;
     while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
 
-    auto sys = platform::make_host_system();
+    auto host = platform::make_host_system();
+    ProgressSystem progress_sys(*host);
+    platform::System* sys = &progress_sys;
     std::vector<ManifestLine> lines;
     std::vector<std::string> faults;
-    if (!read_manifest(*sys, args[2], lines, faults)) return 1;
+    std::string manifest;
+    if (!to_system(args[2], manifest)) return exit_code::usage;
+    if (!read_manifest(*sys, manifest, lines, faults)) return exit_code::faults;
     auto line_of = [&](std::size_t entry) {
         return entry >= 1 && entry <= lines.size() ? "Zeile " + std::to_string(lines[entry - 1].line) + ": " : std::string();
     };
@@ -188,36 +178,51 @@ int cmd_build(const Args& args) {
     std::vector<package::PackageSource> entries;
     for (const auto& l : lines) entries.push_back(l.entry);
     std::vector<std::uint64_t> sizes;
-    for (const auto& f : package::check_sources(*sys, entries, sizes)) faults.push_back(line_of(f.entry) + u8(f.message));
+    for (const auto& f : package::check_sources(*sys, entries, sizes))
+        faults.push_back(line_of(f.entry) + shown_message(f.message));
 
     if (!faults.empty()) {
-        for (const auto& f : faults) err(args[2] + ": " + f + "\n");
+        for (const auto& f : faults) err(shown(manifest) + ": " + f + "\n");
         err("korvelt-tool: " + std::to_string(faults.size()) + " Fehler; es wurde nichts geschrieben\n");
-        return 1;
+        return exit_code::faults;
     }
     if (Result r = make_folders(*sys, folder); r != code::ok) {
-        err("korvelt-tool: Ordner " + u8(folder) + " kann nicht angelegt werden (Fehler " + std::to_string(r) + ")\n");
-        return 1;
+        err("korvelt-tool: Ordner " + shown(folder) + " kann nicht angelegt werden (Fehler " + std::to_string(r) + ")\n");
+        return exit_code::faults;
     }
+    // Writing the package reads every source once.
+    std::uint64_t total = 0;
+    for (const std::uint64_t size : sizes) total += size;
     std::vector<package::BuildFault> write_faults;
     package::BuildSummary summary;
-    if (!package::write_package(*sys, as_folder(folder), entries, write_faults, &summary)) {
-        for (const auto& f : write_faults) err("korvelt-tool: " + line_of(f.entry) + u8(f.message) + "\n");
-        return 1;
+    bool written;
+    {
+        Progress progress("Paket wird geschrieben", total);
+        std::set<std::string> sources;
+        for (const auto& e : entries)
+            if (!e.source.empty()) sources.insert(base::cp1252_upper(e.source));
+        progress_sys.watch(&progress, [&](const std::string& path) { return sources.count(base::cp1252_upper(path)) != 0; });
+        written = package::write_package(*sys, as_folder(folder), entries, write_faults, &summary);
+        progress_sys.watch(nullptr);
+        progress.finish(written);
+    }
+    if (!written) {
+        for (const auto& f : write_faults) err("korvelt-tool: " + line_of(f.entry) + shown_message(f.message) + "\n");
+        return exit_code::faults;
     }
     out("Paket geschrieben: " + std::to_string(entries.size()) + " Einträge, " + std::to_string(summary.bytes) +
         " Bytes in " + std::to_string(summary.chunks) + " Stücken\n");
-    out("  " + u8(as_folder(folder) + std::string(package::catalogue_file)) + "\n  " +
-        u8(as_folder(folder) + std::string(package::data_file)) + "\n");
-    return seal(*sys, as_folder(folder)) ? 0 : 1;
+    out("  " + shown(as_folder(folder) + std::string(package::catalogue_file)) + "\n  " +
+        shown(as_folder(folder) + std::string(package::data_file)) + "\n");
+    return seal(*sys, as_folder(folder)) ? exit_code::done : exit_code::faults;
 }
 
 int cmd_seal(const Args& args) {
-    if (args.size() != 2) return usage();
+    if (args.size() != 2) return usage("seal");
     std::string folder;
-    if (!to_system(args[1], folder)) return 2;
+    if (!to_system(args[1], folder)) return exit_code::usage;
     auto sys = platform::make_host_system();
-    return seal(*sys, as_folder(folder)) ? 0 : 1;
+    return seal(*sys, as_folder(folder)) ? exit_code::done : exit_code::faults;
 }
 
 // What the seal says about the medium, as lines for verify.
@@ -231,17 +236,15 @@ std::string medium_fault_line(const package::MediumFault& f) {
         why = "fehlt";
     else
         why = "lässt sich nicht lesen";
-    return u8(f.file) + ": " + why + "  [Schritt " + std::to_string(package::step::damaged_medium) + ", Fehler " +
+    return shown_message(f.file) + ": " + why + "  [Schritt " + std::to_string(package::step::damaged_medium) + ", Fehler " +
            std::to_string(f.code) + "]";
 }
 
 std::string fault_line(const package::Fault& f) {
-    return u8(f.message) + "  [Schritt " + std::to_string(f.step) + ", Fehler " + std::to_string(f.code) + "]";
+    return shown_message(f.message) + "  [Schritt " + std::to_string(f.step) + ", Fehler " + std::to_string(f.code) + "]";
 }
 
-bool open_package(const std::string& host, package::PackageReader& reader) {
-    std::string folder;
-    if (!to_system(host, folder)) return false;
+bool open_package(const std::string& folder, package::PackageReader& reader) {
     const package::Fault f = reader.open(as_folder(folder));
     if (!f.ok()) {
         err("korvelt-tool: " + fault_line(f) + "\n");
@@ -273,10 +276,12 @@ Walk walk(package::PackageReader& reader) {
 }
 
 int cmd_list(const Args& args) {
-    if (args.size() != 2) return usage();
+    if (args.size() != 2) return usage("list");
+    std::string folder;
+    if (!to_system(args[1], folder)) return exit_code::usage;
     auto sys = platform::make_host_system();
     package::PackageReader reader(*sys);
-    if (!open_package(args[1], reader)) return 1;
+    if (!open_package(folder, reader)) return exit_code::faults;
     const Walk w = walk(reader);
     const auto& cat = reader.catalogue();
     out("Eintrag  Stücke       Bytes  Name\n");
@@ -299,10 +304,10 @@ int cmd_list(const Args& args) {
 }
 
 int cmd_verify(const Args& args) {
-    if (args.size() != 2) return usage();
+    if (args.size() != 2) return usage("verify");
     auto sys = platform::make_host_system();
     std::string folder;
-    if (!to_system(args[1], folder)) return 2;
+    if (!to_system(args[1], folder)) return exit_code::usage;
     folder = as_folder(folder);
 
     // The medium against its checksum file first: that is what the
@@ -316,12 +321,12 @@ int cmd_verify(const Args& args) {
             ": die Installation prüft das Medium nicht (korvelt-tool package seal ORDNER)\n");
     } else if (sealed == package::SealState::sound) {
         for (const auto& name : package::unsealed_files(*sys, folder))
-            faults.push_back(u8(name) + ": liegt auf dem Medium, fehlt aber in " + std::string(package::seal_file) +
+            faults.push_back(shown_message(name) + ": liegt auf dem Medium, fehlt aber in " + std::string(package::seal_file) +
                              " (nach dem Kopieren: korvelt-tool package seal ORDNER)");
     }
 
     package::PackageReader reader(*sys);
-    if (!open_package(args[1], reader)) {
+    if (!open_package(folder, reader)) {
         for (const auto& f : faults) out(f + "\n");
         return 1;
     }
@@ -361,12 +366,40 @@ int cmd_verify(const Args& args) {
 
 }  // namespace
 
+const AreaHelp package_help = {
+    "package",
+    "das Installationspaket und die Prüfsummendatei eines Mediums bauen und prüfen",
+    {
+        {"build", "AUSGABEORDNER MANIFEST",
+         "Baut das Paket (d_vaskD.000, d_vaskD.dat) nach dem Manifest und versiegelt den Ordner.",
+         {{"AUSGABEORDNER", "wohin das Paket kommt (wird angelegt, wenn er fehlt)"},
+          {"MANIFEST", "eine Zeile je Eintrag: QUELLDATEI | ZIELNAME (UTF-8; '#' beginnt einen Kommentar)"}}},
+        {"list", "ORDNER", "Listet die Einträge des Pakets im Ordner.", {{"ORDNER", "der Ordner mit dem Paket"}}},
+        {"seal", "ORDNER", "Schreibt die Prüfsummendatei d_vaskD.sha256 über das, was jetzt im Ordner liegt.",
+         {{"ORDNER", "das Medium"}}},
+        {"verify", "ORDNER",
+         "Prüft das Medium gegen d_vaskD.sha256 und das Paket wie die Installation (Rückgabewert 1 bei einem Fehler).",
+         {{"ORDNER", "das Medium"}}},
+    },
+    "MANIFEST: eine Zeile je Eintrag, \"QUELLDATEI | ZIELNAME\" (UTF-8; '#' beginnt einen Kommentar).\n"
+    "  Der Zielname ist ein Pfad auf dem Ziellaufwerk, z.B. \\WKORVELTD\\KORVELT.EXE.\n"
+    "  Eintrag 1 muss der übersetzte Textkatalog nach \\WKORVELTD\\TDB\\text.txt sein.\n"
+    "  Eine Zeile \"|\" ergibt einen leeren Eintrag, den die Installation übergeht.\n"
+    "  Relative Quellen gelten vom Ordner des Manifests aus.\n"
+    "build und seal schreiben die Prüfsummendatei d_vaskD.sha256 (SHA-256, Zeilen wie sha256sum) über\n"
+    "  das Paket, die vier Handbücher und den Beispiel-Sicherungssatz, soweit sie im Ordner liegen.\n"
+    "  Nach dem Kopieren der Handbücher und des Sicherungssatzes: korvelt-tool package seal ORDNER.\n"
+    "  Die Installation prüft ein Medium mit dieser Datei, bevor sie etwas schreibt.\n",
+};
+
 int cmd_package(const Args& args) {
-    if (args.empty()) return usage();
+    start_command();
+    if (const int help = answer_help(package_help, args); help >= 0) return help;
     if (args[0] == "build") return cmd_build(args);
     if (args[0] == "list") return cmd_list(args);
     if (args[0] == "seal") return cmd_seal(args);
     if (args[0] == "verify") return cmd_verify(args);
+    err("korvelt-tool package: unbekannter Befehl '" + args[0] + "'\n");
     return usage();
 }
 

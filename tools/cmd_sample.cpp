@@ -5,15 +5,14 @@
 #include "data/sample.h"
 #include "platform/host.h"
 #include "tools/commands.h"
+#include "tools/tool_io.h"
+#include "tools/usage.h"
 
 namespace tools {
 
 namespace {
 
-int usage() {
-    std::fputs("Aufruf: korvelt-tool sample ZIELORDNER --participants N [--version 3.51|3.52] [--seed S]\n", stderr);
-    return 2;
-}
+int usage() { return wrong_usage(sample_help); }
 
 bool parse_number(const std::string& text, long long max, long long& out) {
     if (text.empty() || text.size() > 19) return false;
@@ -29,7 +28,22 @@ bool parse_number(const std::string& text, long long max, long long& out) {
 
 }  // namespace
 
+const AreaHelp sample_help = {
+    "sample",
+    "einen Datenordner mit Beispieldaten anlegen",
+    {
+        {"", "ZIELORDNER --participants N [--version 3.51|3.52] [--seed S]",
+         "Legt im Zielordner die Dateien eines Datenordners mit erfundenen, echt wirkenden Teilnehmern an.",
+         {{"ZIELORDNER", "wohin die Dateien kommen (wird angelegt, wenn er fehlt)"},
+          {"--participants N", "so viele Teilnehmer, 0 bis 2000000"},
+          {"--version 3.51|3.52", "die Datenversion der Dateien; ohne die Angabe 3.51"},
+          {"--seed S", "Startwert des Zufalls: gleicher Startwert, gleiche Daten"}}},
+    },
+};
+
 int cmd_sample(const Args& args) {
+    start_command();
+    if (const int help = answer_help(sample_help, args); help >= 0) return help;
     std::string folder;
     data::SampleOptions options;
     bool have_count = false;
@@ -39,23 +53,21 @@ int cmd_sample(const Args& args) {
         long long v = 0;
         if (a == "--participants" && has_value) {
             if (!parse_number(args[++i], 2'000'000, v)) {
-                std::fprintf(stderr, "korvelt-tool sample: ungültige Teilnehmerzahl '%s' (0 bis 2000000)\n",
-                             args[i].c_str());
-                return 2;
+                err("korvelt-tool sample: ungültige Teilnehmerzahl '" + args[i] + "' (0 bis 2000000)\n");
+                return exit_code::usage;
             }
             options.participants = v;
             have_count = true;
         } else if (a == "--version" && has_value) {
             options.version = args[++i];
             if (options.version != "3.51" && options.version != "3.52") {
-                std::fprintf(stderr, "korvelt-tool sample: Version '%s' wird nicht erzeugt (3.51 oder 3.52)\n",
-                             options.version.c_str());
-                return 2;
+                err("korvelt-tool sample: Version '" + options.version + "' wird nicht erzeugt (3.51 oder 3.52)\n");
+                return exit_code::usage;
             }
         } else if (a == "--seed" && has_value) {
             if (!parse_number(args[++i], 999'999'999'999'999'999LL, v)) {
-                std::fprintf(stderr, "korvelt-tool sample: ungültiger Startwert '%s'\n", args[i].c_str());
-                return 2;
+                err("korvelt-tool sample: ungültiger Startwert '" + args[i] + "'\n");
+                return exit_code::usage;
             }
             options.seed = static_cast<std::uint64_t>(v);
         } else if (!a.empty() && a[0] != '-' && folder.empty()) {
@@ -67,10 +79,7 @@ int cmd_sample(const Args& args) {
     if (folder.empty() || !have_count) return usage();
 
     std::string system_folder;
-    if (!platform::host_path(folder, system_folder)) {
-        std::fprintf(stderr, "korvelt-tool sample: der Pfad '%s' lässt sich nicht darstellen\n", folder.c_str());
-        return 2;
-    }
+    if (!to_system(folder, system_folder)) return exit_code::usage;
     auto system = platform::make_host_system();
     // Every missing level of the folder; existing ones answer with a code that does not matter.
     for (std::size_t at = system_folder.find('\\', 3); at != std::string::npos; at = system_folder.find('\\', at + 1)) {
@@ -78,18 +87,17 @@ int cmd_sample(const Args& args) {
     }
     system->create_directory(system_folder);
     if (system->set_current_directory(system_folder) != platform::code::ok) {
-        std::fprintf(stderr, "korvelt-tool sample: der Ordner '%s' lässt sich nicht anlegen\n", folder.c_str());
-        return 1;
+        err("korvelt-tool sample: der Ordner '" + folder + "' lässt sich nicht anlegen\n");
+        return exit_code::faults;
     }
     std::string error;
     if (!data::write_sample(*system, "", options, error)) {
-        std::fprintf(stderr, "korvelt-tool sample: %s\n", error.c_str());
-        return 1;
+        err("korvelt-tool sample: " + shown_message(error) + "\n");
+        return exit_code::faults;
     }
-    std::printf("Beispieldaten der Version %s mit %lld Teilnehmern in %s geschrieben (Startwert %llu)\n",
-                options.version.c_str(), static_cast<long long>(options.participants), folder.c_str(),
-                static_cast<unsigned long long>(options.seed));
-    return 0;
+    out("Beispieldaten der Version " + options.version + " mit " + std::to_string(options.participants) +
+        " Teilnehmern in " + folder + " geschrieben (Startwert " + std::to_string(options.seed) + ")\n");
+    return exit_code::done;
 }
 
 }  // namespace tools

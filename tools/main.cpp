@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "korvelt_version.h"
 #include "tools/commands.h"
+#include "tools/tool_io.h"
+#include "tools/usage.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -13,18 +16,30 @@
 
 namespace {
 
-int usage() {
-    std::fputs(
-        "Aufruf: korvelt-tool BEREICH BEFEHL ...\n"
-        "  catalogue build SOURCE OUT | catalogue dump FILE\n"
-        "  sample OUT_FOLDER --participants N [--version 3.51|3.52] [--seed S]\n"
-        "  data convert FOLDER | data check FOLDER | data reindex FOLDER | data dump FILE\n"
-        "  backup make DATA_FOLDER BACKUP_FOLDER [--number N | --counter SS_DAT]\n"
-        "  backup list BACKUP_FOLDER | backup verify SET | backup unpack SET TARGET_ROOT\n"
-        "  package build OUT_FOLDER MANIFEST | package list FOLDER | package seal FOLDER | package verify FOLDER\n"
-        "  inspect ROOT [--medium FOLDER] [--json]\n",
-        stderr);
-    return 2;
+// The areas: name, entry and usage. A new area is one more line here.
+struct Area {
+    const char* name;
+    int (*run)(const tools::Args&);
+    const tools::AreaHelp* help;
+};
+const Area areas[] = {
+    {"catalogue", tools::cmd_catalogue, &tools::catalogue_help},
+    {"sample", tools::cmd_sample, &tools::sample_help},
+    {"data", tools::cmd_data, &tools::data_help},
+    {"backup", tools::cmd_backup, &tools::backup_help},
+    {"package", tools::cmd_package, &tools::package_help},
+    {"inspect", tools::cmd_inspect, &tools::inspect_help},
+};
+
+std::string overview() {
+    std::string s = "Aufruf: korvelt-tool [--verbose] BEREICH BEFEHL ...\n";
+    for (const Area& a : areas) s += a.help ? tools::overview_lines(*a.help) : std::string("  korvelt-tool ") + a.name + " ...\n";
+    s += "Zu einem Bereich oder Befehl: korvelt-tool BEREICH --help, korvelt-tool BEREICH BEFEHL --help\n"
+         "Optionen:\n"
+         "  --help, -h  zeigt diese Übersicht\n"
+         "  --version   zeigt die Version des Programms\n"
+         "  --verbose   nennt zu jedem Pfad auch seine Form im Programm (natives Linux: Laufwerk Z:)\n";
+    return s + tools::exit_codes_text;
 }
 
 // Arguments as UTF-8 whatever the console's code page: on Windows the wide
@@ -54,15 +69,25 @@ std::vector<std::string> arguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args = arguments(argc, argv);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") return usage();
-    const std::string area = args[0];
-    std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (area == "catalogue") return tools::cmd_catalogue(rest);
-    if (area == "sample") return tools::cmd_sample(rest);
-    if (area == "data") return tools::cmd_data(rest);
-    if (area == "backup") return tools::cmd_backup(rest);
-    if (area == "package") return tools::cmd_package(rest);
-    if (area == "inspect") return tools::cmd_inspect(rest);
-    std::fprintf(stderr, "korvelt-tool: unbekannter Bereich '%s'\n", area.c_str());
-    return usage();
+    while (!args.empty() && args[0] == "--verbose") {
+        tools::set_verbose(true);
+        args.erase(args.begin());
+    }
+    if (args.empty()) {
+        tools::err(overview());
+        return tools::exit_code::usage;
+    }
+    if (tools::is_help(args[0])) {
+        tools::out(overview());
+        return tools::exit_code::done;
+    }
+    if (args[0] == "--version") {
+        tools::out("korvelt-tool " + std::string(base::program_version) + "\n");
+        return tools::exit_code::done;
+    }
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    for (const Area& a : areas)
+        if (args[0] == a.name) return a.run(rest);
+    tools::err("korvelt-tool: unbekannter Bereich '" + args[0] + "'\n" + overview());
+    return tools::exit_code::usage;
 }

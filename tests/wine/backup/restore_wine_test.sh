@@ -73,6 +73,7 @@ finish_restore() {
   local id
   id=$(wait_window "$info" "" 120) || fail "no final message"
   shot "$1"
+  ready "Hinweis"
   keys "$id" Return
   wait_exit "$last_pid" 60 || fail "gallery did not end"
   [ "$rc" = 0 ] || fail "exit code $rc"
@@ -110,7 +111,7 @@ case "$case_name" in
     if [ "$case_name" = table ]; then sets=3; else sets=80; fi  # eighty do not fit the screen
     start "$tmp/out" "$GALLERY_EXE" restore P Q $sets 20 0
     id=$(wait_window "$title" "!$restore_size" 180) || fail "table view did not show"
-    sleep 1
+    ready "Datensicherung einlesen"
     if [ "$case_name" = table ]; then
       shot table-three-sets
       keys "$id" Up
@@ -137,7 +138,7 @@ case "$case_name" in
     mkdir -p "$tmp/q/wsich-korveltd"
     start "$tmp/out" "$GALLERY_EXE" drive P
     id=$(wait_window "^Sicherungslaufwerk") || fail "drive dialog did not show"
-    sleep 0.5
+    ready "Sicherungslaufwerk"
     shot drive-dialog-one
     keys "$id" Return
     wait_exit "$last_pid" || fail "gallery did not end"
@@ -149,16 +150,20 @@ case "$case_name" in
     map_drive r "$tmp/r"
     mkdir -p "$tmp/q/WSICH-KORVELTD" "$tmp/r/WSICH-KORVELTD"
     start "$tmp/out" "$GALLERY_EXE" drive P
-    id=
-    for _ in $(seq 150); do id=$(find_chooser) && break; sleep 0.2; done
-    [ -n "$id" ] || fail "chooser not found"
-    sleep 0.5
+    # The dialog shows first and opens the chooser over itself.
+    dialog=$(wait_window "^Sicherungslaufwerk") || fail "drive dialog did not show"
+    for _ in $(seq 150); do find_chooser >/dev/null && break; sleep 0.2; done
+    find_chooser >/dev/null || fail "chooser not found"
+    ready ""
     shot drive-chooser
-    keys "$id" Down Down Tab Return   # the second drive, then the close button
+    # The keys close the chooser: the dialog below holds the X focus.
+    keys "$dialog" Down Down Tab Return   # the second drive, then the close button
     for _ in $(seq 100); do find_chooser >/dev/null || break; sleep 0.2; done
     find_chooser >/dev/null && fail "the chooser did not close"
+    # The dialog has been on the screen since before the chooser opened: it
+    # takes keys only once the program has handed the keyboard back to it.
     id=$(wait_window "^Sicherungslaufwerk") || fail "drive dialog did not follow the chooser"
-    sleep 0.5
+    ready "Sicherungslaufwerk"
     shot drive-dialog-after-chooser
     keys "$id" Return
     wait_exit "$last_pid" || fail "gallery did not end"

@@ -22,16 +22,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A screen of our own; the server picks a free display number itself, so
+# that no other run (another build's tests) shares it.
 if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 120 180); do
-    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then
-      Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=:$n
-      break
-    fi
+  Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp 7>"$tmp/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$tmp/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
   done
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  [ -s "$tmp/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$tmp/display")"
 fi
 
 "$WINE_RUN" cmd /c exit 0 >/dev/null 2>&1 || true
@@ -63,18 +65,19 @@ case "$case_name" in
   three)
     start "$tmp/out" "$GALLERY_EXE" table-3
     id=$(wait_window "$title") || fail "table view did not show"
-    sleep 1
+    ready "Einlesen der Daten"
     shot table-three
     keys "$id" F1
-    hid=$(wait_window "^Hilfe ") || fail "F1 opened no help window"
+    wait_window "^Hilfe " >/dev/null || fail "F1 opened no help window"
+    ready "Hilfe "
     shot table-three-help
-    keys "$hid" Return
+    keys "$id" Return   # closes the help window: the table view holds the X focus
     for _ in $(seq 50); do
       xdotool search --onlyvisible --name "^Hilfe " >/dev/null 2>&1 || break
       sleep 0.2
     done
     xdotool search --onlyvisible --name "^Hilfe " >/dev/null 2>&1 && fail "Return did not close the help window"
-    sleep 0.5
+    ready "Einlesen der Daten"
     keys "$id" Down
     shot table-three-down
     keys "$id" Return
@@ -85,6 +88,7 @@ case "$case_name" in
   wheel)
     start "$tmp/out" "$GALLERY_EXE" table-many
     id=$(wait_window "$title") || fail "table view did not show"
+    ready "Einlesen der Daten"
     read_places
     xdotool mousemove "$row1_x" "$((row1_y + 5 * row_h))"
     sleep 1
@@ -105,8 +109,8 @@ case "$case_name" in
   dblclick)
     start "$tmp/out" "$GALLERY_EXE" table-many
     id=$(wait_window "$title") || fail "table view did not show"
+    ready "Einlesen der Daten"
     read_places
-    sleep 1
     # The view opens with row 2 as its top row: the fourth row shown is row 5.
     xdotool mousemove "$row1_x" "$((row1_y + 3 * row_h))"
     sleep 0.3
@@ -123,8 +127,8 @@ case "$case_name" in
   beenden)
     start "$tmp/out" "$GALLERY_EXE" table-3
     id=$(wait_window "$title") || fail "table view did not show"
+    ready "Einlesen der Daten"
     read_places
-    sleep 1
     xdotool mousemove "$ende_x" "$ende_y"
     sleep 0.3
     xdotool click 1
@@ -135,7 +139,7 @@ case "$case_name" in
   wide)
     start "$tmp/out" "$GALLERY_EXE" table-wide
     id=$(wait_window "$title") || fail "table view did not show"
-    sleep 1
+    ready "Einlesen der Daten"
     shot table-wide
     read_places
     keys "$id" End

@@ -7,7 +7,7 @@
 #   dialog NAME TITLE KEYS EXPECTED: the gallery shows window NAME (title
 #   matching TITLE), KEYS are pressed in turn (F1 opens help, which is then
 #   closed with Return), and its output must contain EXPECTED.
-# Environment: SETUP_EXE GALLERY_EXE HOLD_MUTEX_EXE WINE_RUN SHOTS WORK
+# Environment: SETUP_EXE GALLERY_EXE HOLD_MUTEX_EXE WINE_RUN READY_EXE SHOTS WORK
 set -uo pipefail
 case_name=$1
 : "${SETUP_EXE:?}" "${GALLERY_EXE:?}" "${WINE_RUN:?}" "${SHOTS:?}" "${WORK:?}"
@@ -57,6 +57,7 @@ case "$case_name" in
   setup-esc)
     start "$tmp/out" "$SETUP_EXE"
     id=$(wait_window "$setup_title") || fail "setup window did not show"
+    ready "Installationsprogramm"
     shot setup-window
     keys "$id" Escape
     wait_exit "$last_pid" || fail "SETUP.EXE did not end after Esc"
@@ -86,6 +87,7 @@ case "$case_name" in
     start "$tmp/out" "$SETUP_EXE"
     id=$(wait_window "^KORVELT-Setup$") || fail "no message window"
     xdotool search --onlyvisible --name "$setup_title" >/dev/null 2>&1 && fail "setup window shown although $name runs"
+    ready "KORVELT-Setup"
     shot "running-$name"
     keys "$id" Return
     wait_exit "$last_pid" || fail "SETUP.EXE did not end after the message"
@@ -98,7 +100,7 @@ case "$case_name" in
     map_drive p "$tmp/p"
     map_drive r "$tmp/r"
     start "$tmp/out" "$GALLERY_EXE" setup
-    wait_window "$setup_title" >/dev/null || fail "setup window did not show"
+    setup_id=$(wait_window "$setup_title") || fail "setup window did not show"
     # The chooser has no title: the visible untitled window owned by another.
     id=
     for _ in $(seq 100); do
@@ -109,10 +111,14 @@ case "$case_name" in
       sleep 0.2
     done
     [ -n "$id" ] || fail "chooser not found"
+    ready ""
     shot chooser
-    keys "$id" Down Down Tab Return   # the second drive, then the close button
-    sleep 1
+    # The keys close the chooser: the setup window below holds the X focus.
+    keys "$setup_id" Down Down Tab Return   # the second drive, then the close button
+    # The setup window has been on the screen since before the chooser
+    # opened: it takes keys only once the program has handed them back.
     id=$(wait_window "$setup_title") || fail "setup window did not follow the chooser"
+    ready "Installationsprogramm"
     shot setup-after-chooser
     keys "$id" Escape
     wait_exit "$last_pid" || fail "gallery did not end"
@@ -121,15 +127,22 @@ case "$case_name" in
     ;;
   dialog)
     name=$2 title=$3 keyseq=$4 expected=$5
+    # The title as a plain prefix: the pattern without its anchors.
+    prefix=${title#^}
+    prefix=${prefix%\$}
     start "$tmp/out" "$GALLERY_EXE" "$name"
     id=$(wait_window "$title") || fail "$name window did not show"
+    ready "$prefix"
     shot "dialog-$name-$(echo "$keyseq" | tr ' ' '_')"
     for k in $keyseq; do
       if [ "$k" = F1 ]; then
         keys "$id" F1
-        hid=$(wait_window "^Hilfe ") || fail "F1 opened no help window"
+        wait_window "^Hilfe " >/dev/null || fail "F1 opened no help window"
+        ready "Hilfe "
         shot "help-from-$name"
-        keys "$hid" Return
+        keys "$id" Return   # closes the help window: the dialog holds the X focus
+        # Back to the dialog once the help window has handed it the keyboard.
+        ready "$prefix"
       else
         keys "$id" "$k"
       fi
