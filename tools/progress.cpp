@@ -93,18 +93,18 @@ void Progress::clear_line() {
 
 platform::Result ProgressSystem::open_file(const std::string& path, platform::OpenMode mode, std::uint32_t record_size,
                                            platform::FileHandle& out) {
-    const platform::Result r = inner_.open_file(path, mode, record_size, out);
+    const platform::Result r = inner().open_file(path, mode, record_size, out);
     if (r == platform::code::ok && progress_ && (!counted_ || counted_(path))) record_sizes_[out.id] = record_size;
     return r;
 }
 
 platform::Result ProgressSystem::create_file(const std::string& path, std::uint32_t record_size,
                                              platform::FileHandle& out) {
-    return inner_.create_file(path, record_size, out);
+    return inner().create_file(path, record_size, out);
 }
 
 platform::Result ProgressSystem::read(platform::FileHandle f, void* buffer, std::uint32_t count, std::uint32_t& done) {
-    const platform::Result r = inner_.read(f, buffer, count, done);
+    const platform::Result r = inner().read(f, buffer, count, done);
     if (progress_) {
         if (auto it = record_sizes_.find(f.id); it != record_sizes_.end())
             progress_->advance(static_cast<std::uint64_t>(done) * it->second);
@@ -114,7 +114,7 @@ platform::Result ProgressSystem::read(platform::FileHandle f, void* buffer, std:
 
 platform::Result ProgressSystem::close(platform::FileHandle f) {
     record_sizes_.erase(f.id);
-    return inner_.close(f);
+    return inner().close(f);
 }
 
 }  // namespace tools

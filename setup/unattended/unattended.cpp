@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/records/master_record.h"
+#include "platform/forwarding_system.h"
 #include "common/run_context.h"
 #include "forms/controls.h"
 #include "forms/form.h"
@@ -22,58 +23,10 @@ using forms::headless::Action;
 // The machine as the run sees it, with one difference: the end of the
 // process comes back to the unattended installer as platform::ProcessExit,
 // so that it can still write the outcome and choose its exit code.
-class ReturningSystem : public platform::System {
+class ReturningSystem : public platform::ForwardingSystem {
 public:
-    explicit ReturningSystem(platform::System& s) : s_(s) {}
-    platform::Result get_current_directory(std::string& out) override { return s_.get_current_directory(out); }
-    platform::Result set_current_directory(const std::string& p) override { return s_.set_current_directory(p); }
-    platform::Result create_directory(const std::string& p) override { return s_.create_directory(p); }
-    platform::Result find_files(const std::string& pattern, std::uint32_t mask,
-                                std::vector<platform::DirEntry>& out) override {
-        return s_.find_files(pattern, mask, out);
-    }
-    bool file_exists(const std::string& p) override { return s_.file_exists(p); }
-    platform::Result delete_file(const std::string& p) override { return s_.delete_file(p); }
-    platform::Result rename_file(const std::string& from, const std::string& to) override {
-        return s_.rename_file(from, to);
-    }
-    platform::Result set_attributes(const std::string& path, std::uint32_t bits) override {
-        return s_.set_attributes(path, bits);
-    }
-    platform::Result free_space(char drive, std::uint64_t& bytes) override { return s_.free_space(drive, bytes); }
-    platform::Result open_file(const std::string& p, platform::OpenMode m, std::uint32_t rs,
-                               platform::FileHandle& out) override {
-        return s_.open_file(p, m, rs, out);
-    }
-    platform::Result create_file(const std::string& p, std::uint32_t rs, platform::FileHandle& out) override {
-        return s_.create_file(p, rs, out);
-    }
-    platform::Result seek(platform::FileHandle f, std::int64_t r) override { return s_.seek(f, r); }
-    platform::Result read(platform::FileHandle f, void* b, std::uint32_t n, std::uint32_t& done) override {
-        return s_.read(f, b, n, done);
-    }
-    platform::Result write(platform::FileHandle f, const void* b, std::uint32_t n, std::uint32_t& done) override {
-        return s_.write(f, b, n, done);
-    }
-    platform::Result file_size(platform::FileHandle f, std::int64_t& r) override { return s_.file_size(f, r); }
-    platform::Result file_bytes(platform::FileHandle f, std::uint64_t& b) override { return s_.file_bytes(f, b); }
-    platform::Result position(platform::FileHandle f, std::int64_t& r) override { return s_.position(f, r); }
-    platform::Result eof(platform::FileHandle f, bool& at_end) override { return s_.eof(f, at_end); }
-    platform::Result flush(platform::FileHandle f) override { return s_.flush(f); }
-    platform::Result close(platform::FileHandle f) override { return s_.close(f); }
-    platform::Result create_mutex(const std::string& name, bool owner, platform::MutexHandle& out,
-                                  bool& existed) override {
-        return s_.create_mutex(name, owner, out, existed);
-    }
-    void close_mutex(platform::MutexHandle m) override { s_.close_mutex(m); }
-    std::uint32_t set_error_mode(std::uint32_t mode) override { return s_.set_error_mode(mode); }
-    std::uint32_t tick_count() override { return s_.tick_count(); }
-    void beep(std::uint32_t frequency, std::uint32_t duration_ms) override { s_.beep(frequency, duration_ms); }
-    std::uint32_t platform_id() override { return s_.platform_id(); }
+    using ForwardingSystem::ForwardingSystem;
     [[noreturn]] void exit_process(int code) override { throw platform::ProcessExit{code}; }
-
-private:
-    platform::System& s_;
 };
 
 // Standard output and the log file, each line flushed at once: a run cut
