@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/made_once.h"
 #include "tests/support/run_process.h"
 
 namespace {
@@ -43,43 +44,28 @@ void flip(const std::string& path, std::size_t at) {
 // One installation made once: a medium (package, sample set of 3.51 data)
 // installed on D with the restore and the conversion. Each case works on a
 // copy of it.
-class Installed {
-public:
+struct Installed {
     static const std::string& folder() {
-        static const Installed made;
-        return made.dir_;
-    }
-    ~Installed() {
-        std::error_code e;
-        if (!dir_.empty()) fs::remove_all(dir_, e);
-    }
-
-private:
-    Installed() : dir_(make()) {}
-    std::string dir_;
-    static std::string make() {
-        char tmpl[] = "/tmp/korvelt-inspect-XXXXXX";
-        if (!::mkdtemp(tmpl)) return {};
-        const std::string d = tmpl;
-        for (const char* sub : {"/c", "/d", "/e", "/files"}) fs::create_directories(d + sub);
-        write_file(d + "/files/KORVELT.EXE", "Platzhalter KORVELT.EXE\r\n");
-        write_file(d + "/files/liesmich.txt", std::string(40000, 'x'));
-        fs::copy_file(KORVELT_CATALOGUE, d + "/files/text.txt");
-        write_file(d + "/manifest.txt",
-                   "files/text.txt | \\WKORVELTD\\TDB\\text.txt\n"
-                   "files/KORVELT.EXE | \\WKORVELTD\\KORVELT.EXE\n"
-                   "files/liesmich.txt | \\WKORVELTD\\liesmich.txt\n");
-        write_file(d + "/e/KORVELT-Handbuch.pdf", "%PDF-1.4 Handbuch");
-        test_support::run_process(tool + " package build " + d + "/e " + d + "/manifest.txt >/dev/null");
-        test_support::run_process(tool + " sample " + d + "/sample --participants 20 --version 3.51 >/dev/null");
-        test_support::run_process(tool + " backup make " + d + "/sample " + d + "/set --number 0 >/dev/null");
-        for (const char* ext : {".W01", ".001"}) fs::copy_file(d + "/set/SEM00000" + ext, d + "/e/SEM00000" + ext);
-        test_support::run_process(tool + " package seal " + d + "/e >/dev/null");
-        write_file(d + "/run.txt", "type Edit1 \"d\"\nclick k_ok\nenter\nenter\n");
-        test_support::run_process(std::string(KORVELT_SETUP_SIM) + " --drive C=" + d + "/c --drive D=" + d +
-                                  "/d --drive E=" + d + "/e --start 'E:\\' --script " + d + "/run.txt >/dev/null 2>&1");
-        // The backup folder of the customer's drive C, copied beside D for the report.
-        return d;
+        static const test_support::MadeOnce made("korvelt-inspect", [](const std::string& d) {
+            for (const char* sub : {"/c", "/d", "/e", "/files"}) fs::create_directories(d + sub);
+            write_file(d + "/files/KORVELT.EXE", "Platzhalter KORVELT.EXE\r\n");
+            write_file(d + "/files/liesmich.txt", std::string(40000, 'x'));
+            fs::copy_file(KORVELT_CATALOGUE, d + "/files/text.txt");
+            write_file(d + "/manifest.txt",
+                       "files/text.txt | \\WKORVELTD\\TDB\\text.txt\n"
+                       "files/KORVELT.EXE | \\WKORVELTD\\KORVELT.EXE\n"
+                       "files/liesmich.txt | \\WKORVELTD\\liesmich.txt\n");
+            write_file(d + "/e/KORVELT-Handbuch.pdf", "%PDF-1.4 Handbuch");
+            test_support::run_process(tool + " package build " + d + "/e " + d + "/manifest.txt >/dev/null");
+            test_support::run_process(tool + " sample " + d + "/sample --participants 20 --version 3.51 >/dev/null");
+            test_support::run_process(tool + " backup make " + d + "/sample " + d + "/set --number 0 >/dev/null");
+            for (const char* ext : {".W01", ".001"}) fs::copy_file(d + "/set/SEM00000" + ext, d + "/e/SEM00000" + ext);
+            test_support::run_process(tool + " package seal " + d + "/e >/dev/null");
+            write_file(d + "/run.txt", "type Edit1 \"d\"\nclick k_ok\nenter\nenter\n");
+            test_support::run_process(std::string(KORVELT_SETUP_SIM) + " --drive C=" + d + "/c --drive D=" + d +
+                                      "/d --drive E=" + d + "/e --start 'E:\\' --script " + d + "/run.txt >/dev/null 2>&1");
+        });
+        return made.path();
     }
 };
 

@@ -20,6 +20,7 @@
 #include "platform/posix/posix_system.h"
 #include "setup/package/medium_seal.h"
 #include "setup/package/package_writer.h"
+#include "tests/support/made_once.h"
 #include "tests/support/run_process.h"
 
 namespace {
@@ -63,30 +64,15 @@ std::size_t find_from(const std::string& hay, const std::string& needle, std::si
 }
 
 // Data sets made once by korvelt-tool: the sample data of both versions.
-class SampleData {
-public:
+struct SampleData {
     static const std::string& folder() {
-        static const SampleData data;
-        return data.dir_;
-    }
-    ~SampleData() {
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
-    }
-
-private:
-    SampleData() : dir_(make()) {}
-    std::string dir_;
-
-    static std::string make() {
-        char tmpl[] = "/tmp/korvelt-install-samples-XXXXXX";
-        if (!::mkdtemp(tmpl)) return {};
-        const std::string dir = tmpl;
-        const std::string tool = KORVELT_TOOL;
-        test_support::run_process(tool + " sample " + dir + "/v351 --participants 30 --version 3.51 >/dev/null");
-        test_support::run_process(tool + " sample " + dir + "/v352 --participants 30 --version 3.52 >/dev/null");
-        test_support::run_process(tool + " backup make " + dir + "/v351 " + dir + "/set --number 0 >/dev/null");
-        return dir;
+        static const test_support::MadeOnce made("korvelt-install-samples", [](const std::string& dir) {
+            const std::string tool = KORVELT_TOOL;
+            test_support::run_process(tool + " sample " + dir + "/v351 --participants 30 --version 3.51 >/dev/null");
+            test_support::run_process(tool + " sample " + dir + "/v352 --participants 30 --version 3.52 >/dev/null");
+            test_support::run_process(tool + " backup make " + dir + "/v351 " + dir + "/set --number 0 >/dev/null");
+        });
+        return made.path();
     }
 };
 

@@ -24,6 +24,7 @@
 #include "setup/package/medium_seal.h"
 #include "setup/package/package_writer.h"
 #include "setup/unattended/unattended.h"
+#include "tests/support/made_once.h"
 #include "tests/support/run_process.h"
 
 namespace {
@@ -60,30 +61,16 @@ std::string without_comments(const std::string& text) {
 
 // Sample data made once by korvelt-tool: 3.51 data in a backup set, and
 // installations of both versions.
-class SampleData {
-public:
+struct SampleData {
     static const std::string& folder() {
-        static const SampleData data;
-        return data.dir_;
-    }
-    ~SampleData() {
-        std::error_code e;
-        if (!dir_.empty()) fs::remove_all(dir_, e);
-    }
-
-private:
-    SampleData() : dir_(make()) {}
-    std::string dir_;
-    static std::string make() {
-        char tmpl[] = "/tmp/korvelt-unattended-samples-XXXXXX";
-        if (!::mkdtemp(tmpl)) return {};
-        const std::string dir = tmpl;
-        const std::string tool = KORVELT_TOOL;
-        test_support::run_process(tool + " sample " + dir + "/v351 --participants 20 --version 3.51 >/dev/null");
-        test_support::run_process(tool + " sample " + dir + "/v352 --participants 20 --version 3.52 >/dev/null");
-        test_support::run_process(tool + " backup make " + dir + "/v351 " + dir + "/set --number 0 >/dev/null");
-        test_support::run_process(tool + " backup make " + dir + "/v351 " + dir + "/set3 --number 3 >/dev/null");
-        return dir;
+        static const test_support::MadeOnce made("korvelt-unattended-samples", [](const std::string& dir) {
+            const std::string tool = KORVELT_TOOL;
+            test_support::run_process(tool + " sample " + dir + "/v351 --participants 20 --version 3.51 >/dev/null");
+            test_support::run_process(tool + " sample " + dir + "/v352 --participants 20 --version 3.52 >/dev/null");
+            test_support::run_process(tool + " backup make " + dir + "/v351 " + dir + "/set --number 0 >/dev/null");
+            test_support::run_process(tool + " backup make " + dir + "/v351 " + dir + "/set3 --number 3 >/dev/null");
+        });
+        return made.path();
     }
 };
 
@@ -287,7 +274,7 @@ TEST_F(Unattended, OutcomesWithoutAScript) {
              a = {"/DRIVE:D"};
          },
          ec::extraction_stopped,
-         {"Probleme bei der Installation;Fehler :6/", "# Ergebnis: 4 Entpacken abgebrochen"}},
+         {"Probleme bei der Installation;Fehler :13/", "# Ergebnis: 4 Entpacken abgebrochen"}},
         {"restore failed: no set anywhere",
          [](const std::string& b, Machine&, std::vector<std::string>& a) {
              fs::remove(b + "/e/SEM00000.W01");
@@ -439,18 +426,49 @@ TEST_F(Unattended, CutOffRunKeepsItsCourse) {
     const auto full_lines = lines_of(full.log);
 
     // The process dies on the n-th write of a record on drive D.
+    // With n = 0 it never dies and counts the writes of a whole run.
     class DyingSystem : public platform::posix::PosixSystem {
     public:
         DyingSystem(const platform::posix::PosixConfig& c, int n) : PosixSystem(c), left_(n) {}
         platform::Result write(platform::FileHandle f, const void* b, std::uint32_t n, std::uint32_t& done) override {
+            ++writes_;
             if (--left_ == 0) ::_exit(77);
             return PosixSystem::write(f, b, n, done);
         }
+        int writes() const { return writes_; }
 
     private:
         int left_;
+        int writes_ = 0;
     };
-    for (int cut : {3, 30, 100}) {
+    const auto config = [&](const std::string& base) {
+        platform::posix::PosixConfig c;
+        c.drives = machine(base).drives;
+        c.mutex_folder = base + "/mutex";
+        return c;
+    };
+    const auto environment = [](const std::string& log) {
+        setup::unattended::Environment env;
+        env.windows_version = "simuliert";
+        env.now = "17.12.2026 10:00:00";
+        env.medium_folder = "E:\\";
+        env.default_log = log;
+        env.out = std::fopen("/dev/null", "w");
+        return env;
+    };
+    // Cuts early, in the middle and at the last write of a whole run.
+    make_machine(root_ + "/count", {});
+    int total = 0;
+    {
+        DyingSystem counting(config(root_ + "/count"), 0);
+        counting.set_free_space('D', 2'000'000'000);
+        auto env = environment(root_ + "/count/setupcmd.log");
+        ASSERT_EQ(setup::unattended::run(counting, {"/DRIVE:D"}, env), ec::installed);
+        std::fclose(env.out);
+        total = counting.writes();
+    }
+    ASSERT_GT(total, 10);
+    for (int cut : {3, total / 2, total}) {
         SCOPED_TRACE(cut);
         const std::string base = root_ + "/cut" + std::to_string(cut);
         make_machine(base, {});
@@ -458,17 +476,9 @@ TEST_F(Unattended, CutOffRunKeepsItsCourse) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            platform::posix::PosixConfig c;
-            c.drives = machine(base).drives;
-            c.mutex_folder = base + "/mutex";
-            DyingSystem sys(c, cut);
+            DyingSystem sys(config(base), cut);
             sys.set_free_space('D', 2'000'000'000);
-            setup::unattended::Environment env;
-            env.windows_version = "simuliert";
-            env.now = "17.12.2026 10:00:00";
-            env.medium_folder = "E:\\";
-            env.default_log = log;
-            env.out = std::fopen("/dev/null", "w");
+            auto env = environment(log);
             setup::unattended::run(sys, {"/DRIVE:D"}, env);
             ::_exit(0);
         }

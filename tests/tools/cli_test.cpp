@@ -133,7 +133,7 @@ TEST_F(ToolCli, PathsAreShownAsTheUserTypedThem) {
 
 TEST_F(ToolCli, HelpVersionAndWrongCalls) {
     const std::string exit_codes =
-        "Rückgabewert: 0 erledigt; 1 Fehler gefunden (die Prüfbefehle check und verify) oder der Befehl ist "
+        "Rückgabewert: 0 erledigt; 1 Fehler gefunden (die Prüfbefehle check, verify und inspect) oder der Befehl ist "
         "misslungen;\n  2 falscher Aufruf.\n";
     const auto version = tool({"--version"});
     EXPECT_EQ(version.code, 0);
