@@ -37,6 +37,12 @@ public:
     platform::Result rename_file(const std::string& from, const std::string& to) override {
         return s_.rename_file(from, to);
     }
+    platform::Result link_file(const std::string& existing, const std::string& new_name) override {
+        return s_.link_file(existing, new_name);
+    }
+    platform::Result set_attributes(const std::string& p, std::uint32_t bits) override {
+        return s_.set_attributes(p, bits);
+    }
     platform::Result free_space(char drive, std::uint64_t& bytes) override { return s_.free_space(drive, bytes); }
     platform::Result open_file(const std::string& p, platform::OpenMode m, std::uint32_t rs,
                                platform::FileHandle& out) override {

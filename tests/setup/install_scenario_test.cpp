@@ -559,7 +559,7 @@ std::string host_of(const std::string& root, const std::string& folder_utf8) {
 }
 
 // Every file below `dir`, relative path to contents.
-std::map<std::string, std::string> files_below(const std::string& dir) {
+std::map<std::string, std::string> regular_files_below(const std::string& dir) {
     std::map<std::string, std::string> out;
     if (!fs::exists(dir)) return out;
     for (const auto& e : fs::recursive_directory_iterator(dir))
@@ -603,8 +603,8 @@ TEST_F(Install, AMediumInAnyFolderInstallsAsFromTheRoot) {
     const Run reference = run(script);
     ASSERT_EQ(reference.code, 0) << err();
     ASSERT_TRUE(in_order(reference.out, {"show Tdatensicherfrm", "show Tumsetzroutfrm", "(32)", end_screen}));
-    const auto c_files = files_below(root_ + "/c");
-    const auto d_files = files_below(root_ + "/d");
+    const auto c_files = regular_files_below(root_ + "/c");
+    const auto d_files = regular_files_below(root_ + "/d");
     ASSERT_EQ(c_files.size(), 2u);
     ASSERT_TRUE(d_files.count("WKORVELTD/Ratgeber für Vereinsbuchführung.pdf"));
     ASSERT_EQ(master_version(), "3.52");
@@ -623,8 +623,8 @@ TEST_F(Install, AMediumInAnyFolderInstallsAsFromTheRoot) {
         EXPECT_TRUE(in_order(r.out, {"status Label5 \"Medium wird geprüft: d_vaskD.000\"",
                                      "status Label5 \"Alle Programmdateien erfolgreich kopiert\"",
                                      "show Tdatensicherfrm", "show Tumsetzroutfrm", "(32)", end_screen, "exit 0\n"}));
-        EXPECT_EQ(files_below(root_ + "/c"), c_files);
-        EXPECT_EQ(files_below(root_ + "/d"), d_files);
+        EXPECT_EQ(regular_files_below(root_ + "/c"), c_files);
+        EXPECT_EQ(regular_files_below(root_ + "/d"), d_files);
     }
 }
 
