@@ -300,7 +300,8 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
             Result r = code::ok;
             if (is_document(s.target)) {
                 // A document open in a viewer (which shares reading only)
-                // keeps its old contents: its second name would not tell.
+                // keeps its old contents. Asked here: a second name is given
+                // to an open file all the same.
                 platform::FileHandle probe;
                 if (sys.open_file(s.target, platform::OpenMode::read_write, 1, probe) == code::sharing_violation)
                     r = code::sharing_violation;
