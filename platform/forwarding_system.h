@@ -23,6 +23,9 @@ public:
     bool file_exists(const std::string& path) override { return inner_.file_exists(path); }
     Result delete_file(const std::string& path) override { return inner_.delete_file(path); }
     Result rename_file(const std::string& from, const std::string& to) override { return inner_.rename_file(from, to); }
+    Result link_file(const std::string& existing, const std::string& new_name) override {
+        return inner_.link_file(existing, new_name);
+    }
     Result set_attributes(const std::string& path, std::uint32_t bits) override {
         return inner_.set_attributes(path, bits);
     }

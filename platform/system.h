@@ -16,12 +16,15 @@ using Result = std::int32_t;
 // Result codes the program relies on.
 namespace code {
 inline constexpr Result ok = 0;
+inline constexpr Result invalid_function = 1;  // e.g. no hard links on this drive
 inline constexpr Result file_not_found = 2;
 inline constexpr Result path_not_found = 3;
 inline constexpr Result access_denied = 5;
+inline constexpr Result not_same_device = 17;
 inline constexpr Result invalid_handle = 6;
 inline constexpr Result not_ready = 21;
 inline constexpr Result sharing_violation = 32;
+inline constexpr Result not_supported = 50;
 inline constexpr Result file_exists = 80;
 inline constexpr Result invalid_parameter = 87;
 inline constexpr Result disk_full = 112;
@@ -96,6 +99,12 @@ public:
     // (MoveFileEx with replace and write-through). A read-only target or one
     // held open is not replaced (5); a source held open is not moved (32).
     virtual Result rename_file(const std::string& from, const std::string& to) = 0;
+    // Gives the file `existing` the second name `new_name` (a hard link, as
+    // CreateHardLink): both names are the same file, its contents and its
+    // attributes, until one of them is deleted or replaced. Same drive only
+    // (17); `new_name` must not exist (183); a drive without hard links (a
+    // FAT stick) answers 1 or 50.
+    virtual Result link_file(const std::string& existing, const std::string& new_name) = 0;
     // Sets the read-only, hidden and system bits (attr::) of a file or
     // folder to `bits`; other bits are ignored.
     virtual Result set_attributes(const std::string& path, std::uint32_t bits) = 0;

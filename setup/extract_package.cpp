@@ -34,7 +34,12 @@ struct Staged {
     bool had_old = false;   // the old target waits under old_copy_name(target)
     bool in_place = false;  // the new file is the target
     bool kept_old = false;  // a document held open keeps its old contents
+    std::uint32_t old_bits = 0;  // read-only, hidden and system of the old target
 };
+
+constexpr std::uint32_t kept_bits = platform::attr::read_only | platform::attr::hidden | platform::attr::system;
+
+bool is_document(const std::string& path) { return path.find(".pdf") != std::string::npos; }
 
 // Copies `from` whole to `to` and forces it to disk: 0, or the code of the
 // step that failed (112 when the current drive lacks the file's size plus
@@ -110,14 +115,19 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
         common::Catalogue& cat = ctx.catalogue;
         if (cat.catalogue_file.valid()) sys.close(cat.catalogue_file);
         cat.catalogue_file = {};
+        // The old files first, while the new ones that have not replaced
+        // their targets still wait: a run cut off in between is put right
+        // by the next one the same way.
+        for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
+            if (it->kept_old || !it->had_old) continue;
+            if (restore_old_copy(sys, old_copy_name(it->target), it->target) == code::ok &&
+                (it->old_bits & platform::attr::read_only))
+                sys.set_attributes(it->target, it->old_bits);
+        }
         for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
             Staged& s = *it;
             if (s.kept_old) continue;
-            if (s.had_old) {
-                sys.rename_file(old_copy_name(s.target), s.target);
-            } else if (s.in_place) {
-                remove_temporary(sys, s.target, pause);
-            }
+            if (!s.had_old && s.in_place) remove_temporary(sys, s.target, pause);
             if (!s.in_place) remove_temporary(sys, s.temp, pause);
         }
         staged.clear();
@@ -266,9 +276,12 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
         st.io_status = code::ok;
     }
 
-    // Everything has arrived: now the targets are replaced, each by a
-    // rename, its old file kept beside it until all are in place. The
-    // catalogue is read from its own place afterwards.
+    // Everything has arrived: now the targets are replaced. An old target
+    // first gets a second name, its old copy, which keeps it until all are
+    // in place; then the new file replaces it in one rename, so that the
+    // target is there, old or new, at every instant. Where the drive has no
+    // hard links (FAT) the old file is renamed aside instead. The catalogue
+    // is read from its own place afterwards.
     if (ctx.catalogue.catalogue_file.valid()) sys.close(ctx.catalogue.catalogue_file);
     ctx.catalogue.catalogue_file = {};
     for (Staged& s : staged) {
@@ -278,14 +291,43 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
             found.size() == 1 && !(found[0].attributes & platform::attr::directory)) {
             const auto cut = s.target.find_last_of("\\/:");
             s.target = (cut == std::string::npos ? std::string() : s.target.substr(0, cut + 1)) + found[0].name;
+            s.old_bits = found[0].attributes & kept_bits;
         }
+        const std::string old_copy = old_copy_name(s.target);
+        const bool read_only = (s.old_bits & platform::attr::read_only) != 0;
+        bool linked = false, cleared = false;
         if (sys.file_exists(s.target)) {
-            // A read-only old file moves aside as any other (a new file
-            // replaces it as installers replace such files).
-            const Result r = sys.rename_file(s.target, old_copy_name(s.target));
+            Result r = code::ok;
+            if (is_document(s.target)) {
+                // A document open in a viewer (which shares reading only)
+                // keeps its old contents. Asked here: a second name is given
+                // to an open file all the same.
+                platform::FileHandle probe;
+                if (sys.open_file(s.target, platform::OpenMode::read_write, 1, probe) == code::sharing_violation)
+                    r = code::sharing_violation;
+                if (probe.valid()) sys.close(probe);
+            }
+            if (r == code::ok) r = sys.link_file(s.target, old_copy);
+            if (r == code::access_denied && read_only) {
+                // Windows links no read-only file, nor does a rename replace
+                // one: the bit goes (from both names) and comes back on the
+                // old copy once the new file is in place. The new file is
+                // writable, as installers replace such files.
+                r = sys.set_attributes(s.target, s.old_bits & ~platform::attr::read_only);
+                cleared = r == code::ok;
+                if (cleared) r = sys.link_file(s.target, old_copy);
+            }
+            linked = r == code::ok;
+            if (r == code::invalid_function || r == code::not_supported || r == code::access_denied) {
+                // No hard links on this drive (FAT): the old file moves aside.
+                if (cleared) sys.set_attributes(s.target, s.old_bits);
+                cleared = false;
+                r = sys.rename_file(s.target, old_copy);
+            }
             if (r != code::ok) {
+                if (cleared) sys.set_attributes(s.target, s.old_bits);
                 // A document open in a viewer keeps its old contents.
-                if (r == code::sharing_violation && s.target.find(".pdf") != std::string::npos) {
+                if (r == code::sharing_violation && is_document(s.target)) {
                     remove_temporary(sys, s.temp, pause);
                     s.kept_old = true;
                     continue;
@@ -295,12 +337,26 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
             }
             s.had_old = true;
         }
-        const Result r = sys.rename_file(s.temp, s.target);
+        Result r = sys.rename_file(s.temp, s.target);
+        if (r == code::sharing_violation && linked && is_document(s.target)) {
+            // A document open in a viewer is not replaced: it keeps its old
+            // contents, and its second name goes.
+            r = restore_old_copy(sys, old_copy, s.target);
+            if (r == code::ok) {
+                if (cleared) sys.set_attributes(s.target, s.old_bits);
+                s.had_old = false;
+                remove_temporary(sys, s.temp, pause);
+                s.kept_old = true;
+                continue;
+            }
+        }
         if (r != code::ok) {
             entry_name = s.target;
             return report(package::step::replace_target, r);
         }
         s.in_place = true;
+        // The old copy is the old file alone now: it keeps its bit while it waits.
+        if (cleared) sys.set_attributes(old_copy, s.old_bits);
     }
     if (catalogue_loaded) {
         common::load_catalogue(ctx, "\\WKORVELTD\\TDB");

@@ -66,6 +66,32 @@ bool remove_temporary(platform::System& sys, const std::string& path, const std:
     }
 }
 
+Result restore_old_copy(platform::System& sys, const std::string& old_copy, const std::string& target) {
+    std::vector<platform::DirEntry> found;
+    std::uint32_t bits = 0;
+    if (sys.find_files(old_copy, platform::attr::hidden | platform::attr::system, found) == code::ok &&
+        found.size() == 1)
+        bits = found[0].attributes & (platform::attr::read_only | platform::attr::hidden | platform::attr::system);
+    // A read-only target is not replaced; the old file's bit comes back below.
+    if (bits & platform::attr::read_only) sys.set_attributes(old_copy, bits & ~platform::attr::read_only);
+    Result r = sys.rename_file(old_copy, target);
+    if (r == code::access_denied && sys.file_exists(target)) {
+        sys.set_attributes(target, 0);
+        r = sys.rename_file(old_copy, target);
+    }
+    if (r != code::ok) {
+        if (bits & platform::attr::read_only) sys.set_attributes(old_copy, bits);
+        return r;
+    }
+    // Two names of one file: a system may leave both after the rename.
+    if (sys.file_exists(old_copy)) {
+        r = sys.delete_file(old_copy);
+        if (r != code::ok) return r;
+    }
+    if (bits & platform::attr::read_only) return sys.set_attributes(target, bits);
+    return code::ok;
+}
+
 bool clear_leftovers(platform::System& sys, char drive, const std::function<void()>& pause) {
     std::vector<Leftover> found;
     if (list_leftovers(sys, drive, found) != code::ok) return false;
@@ -77,7 +103,7 @@ bool clear_leftovers(platform::System& sys, char drive, const std::function<void
         if (!l.old_copy) continue;
         if (stopped_before_all_replaced || !sys.file_exists(l.target)) {
             // Kept when it cannot go back: it is the only old file there is.
-            if (sys.rename_file(l.path, l.target) != code::ok) clear = false;
+            if (restore_old_copy(sys, l.path, l.target) != code::ok) clear = false;
         } else if (!remove_temporary(sys, l.path, pause)) {
             clear = false;
         }

@@ -123,6 +123,14 @@ Result FaultSystem::rename_file(const std::string& from, const std::string& to) 
     return inner_.rename_file(from, to);
 }
 
+Result FaultSystem::link_file(const std::string& existing, const std::string& new_name) {
+    if (!file_op_may_run()) return k_stopped;
+    std::string a = absolute(existing), b = absolute(new_name);
+    if (Result rc = injected(Op::link_file, a, b)) return rc;
+    if (in_use(a) || in_use(b)) return code::sharing_violation;
+    return inner_.link_file(existing, new_name);
+}
+
 Result FaultSystem::set_attributes(const std::string& path, std::uint32_t bits) {
     if (!file_op_may_run()) return k_stopped;
     std::string a = absolute(path);

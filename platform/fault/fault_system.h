@@ -8,13 +8,13 @@
 //   whole path, otherwise as a substring. An empty pattern matches every
 //   path. Calls on an open file match the path it was opened with.
 //   A failing read/write moves nothing; a failing file_exists says false.
-// - mark_in_use(path): opening, creating, deleting or renaming that file
-//   answers 32, as when another program holds it open without sharing.
+// - mark_in_use(path): opening, creating, deleting, renaming or linking
+//   that file answers 32, as when another program holds it open without sharing.
 // - stop_after_file_ops(n): the first n file operations run; the next one
 //   throws SimulatedCrash instead of running, and so does every file
 //   operation after it. File operations are: open_file, create_file, read,
-//   write, seek, flush, close, delete_file, rename_file, set_attributes,
-//   create_directory.
+//   write, seek, flush, close, delete_file, rename_file, link_file,
+//   set_attributes, create_directory.
 //   file_ops() counts those that ran, so a crash test can first run once
 //   to learn the count and then stop at every point in turn. While the
 //   exception unwinds, file operations (a destructor closing its file) do
@@ -60,6 +60,7 @@ enum class Op {
     set_current_directory,
     free_space,  // the path is the drive's root, "X:\"
     create_mutex,  // the path is the mutex name, compared as written
+    link_file,     // matches either name
 };
 
 class FaultSystem : public System {
@@ -92,6 +93,7 @@ public:
     bool file_exists(const std::string& path) override;
     Result delete_file(const std::string& path) override;
     Result rename_file(const std::string& from, const std::string& to) override;
+    Result link_file(const std::string& existing, const std::string& new_name) override;
     Result set_attributes(const std::string& path, std::uint32_t bits) override;
     Result free_space(char drive, std::uint64_t& bytes) override;
 

@@ -195,6 +195,13 @@ bool PosixSystem::has_room(char drive, std::uint64_t bytes) const {
     return it == budget_.end() || it->second >= bytes;
 }
 
+void PosixSystem::set_no_hard_links(char drive, bool none) {
+    if (none)
+        no_hard_links_.insert(winpath::drive_letter(drive));
+    else
+        no_hard_links_.erase(winpath::drive_letter(drive));
+}
+
 void PosixSystem::set_not_ready(char drive, bool not_ready) {
     if (not_ready)
         not_ready_.insert(winpath::drive_letter(drive));
@@ -435,6 +442,13 @@ Result PosixSystem::rename_file(const std::string& from, const std::string& to) 
         dst.exists && dst.host != src.host && !dst.is_dir && dst.st.st_nlink <= 1 ? static_cast<std::uint64_t>(dst.st.st_size) : 0;
     const bool other_drive = src.abs.drive != dst.abs.drive;
     if (other_drive && !has_room(dst.abs.drive, moved > replaced ? moved - replaced : 0)) return code::disk_full;
+    if (dst.exists && dst.host != src.host && !src.is_dir && dst.st.st_dev == src.st.st_dev &&
+        dst.st.st_ino == src.st.st_ino) {
+        // Two names of one file: the source name goes, the target stays.
+        if (::unlink(src.host.c_str()) != 0) return from_errno(errno);
+        attribute_registry_.erase(src.host);
+        return code::ok;
+    }
     if (::rename(src.host.c_str(), target.c_str()) != 0) return from_errno(errno);
     give_back(dst.abs.drive, replaced);
     if (other_drive) {
@@ -446,6 +460,22 @@ Result PosixSystem::rename_file(const std::string& from, const std::string& to) 
         attribute_registry_.erase(it);
         attribute_registry_[target] = bits;
     }
+    return code::ok;
+}
+
+Result PosixSystem::link_file(const std::string& existing, const std::string& new_name) {
+    Resolved src, dst;
+    if (Result rc = resolve(existing, src)) return rc;
+    if (!src.exists) return code::file_not_found;
+    if (Result rc = resolve(new_name, dst)) return rc;
+    if (src.abs.drive != dst.abs.drive) return code::not_same_device;
+    if (no_hard_links_.count(src.abs.drive)) return code::invalid_function;
+    // NTFS links no folder and no read-only file.
+    if (src.is_dir || read_only_mode(src.st.st_mode)) return code::access_denied;
+    if (dst.exists) return code::already_exists;
+    if (::link(src.host.c_str(), dst.host.c_str()) != 0) return from_errno(errno);
+    if (auto it = attribute_registry_.find(src.host); it != attribute_registry_.end())
+        attribute_registry_[dst.host] = it->second;
     return code::ok;
 }
 

@@ -18,6 +18,15 @@
 //   count one for one (no clusters); folders cost nothing; the budget is
 //   this object's, so changes made beside it (the host, another process)
 //   do not move it;
+// - link_file() is link(2) within one drive: the second name shares the
+//   host file, so its contents, read-only, hidden and system bits and its
+//   budget bytes (a second name takes none; deleting or replacing one name
+//   frees nothing while the other remains). set_no_hard_links() makes a
+//   drive answer 1 to it, as a FAT drive does; another drive answers 17,
+//   a read-only file or a folder 5 (NTFS links no read-only file);
+//   the open handles of this system do not keep a file from a second name.
+//   Renaming a name onto another name of the same file leaves only the
+//   target name, as NTFS does (rename(2) would keep both);
 // - set_not_ready() makes every operation on a drive, open files included,
 //   answer 21;
 // - named mutexes are lock files with flock(), real across processes.
@@ -74,6 +83,7 @@ public:
     void set_free_space(char drive, std::uint64_t bytes);
     void clear_free_space(char drive);  // back to the host's figure
     void set_not_ready(char drive, bool not_ready);
+    void set_no_hard_links(char drive, bool none);
     // Sets read_only, hidden and system of a file or folder (other bits are ignored).
     Result set_attributes(const std::string& path, std::uint32_t bits) override;
     // Attributes as a directory search reports them.
@@ -97,6 +107,7 @@ public:
     bool file_exists(const std::string& path) override;
     Result delete_file(const std::string& path) override;
     Result rename_file(const std::string& from, const std::string& to) override;
+    Result link_file(const std::string& existing, const std::string& new_name) override;
     Result free_space(char drive, std::uint64_t& bytes) override;
 
     Result open_file(const std::string& path, OpenMode mode, std::uint32_t record_size, FileHandle& out) override;
@@ -151,6 +162,7 @@ private:
     std::string mutex_folder_;
     std::map<char, std::uint64_t> budget_;  // drives with a set free space
     std::set<char> not_ready_;
+    std::set<char> no_hard_links_;
     std::map<std::string, std::uint32_t> attribute_registry_;  // when the host has no extended attributes
     std::map<std::uint32_t, OpenFile> files_;
     std::map<std::uint32_t, int> mutexes_;  // id -> lock file descriptor (-1: unnamed)

@@ -172,6 +172,11 @@ Result Win32System::rename_file(const std::string& from, const std::string& to) 
                : path_error(from);
 }
 
+Result Win32System::link_file(const std::string& existing, const std::string& new_name) {
+    return CreateHardLinkW(wide_path(new_name).c_str(), wide_path(existing).c_str(), nullptr) ? code::ok
+                                                                                              : path_error(existing);
+}
+
 Result Win32System::set_attributes(const std::string& path, std::uint32_t bits) {
     constexpr DWORD settable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     const std::wstring w = wide_path(path);

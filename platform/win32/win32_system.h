@@ -25,6 +25,7 @@ public:
     bool file_exists(const std::string& path) override;
     Result delete_file(const std::string& path) override;
     Result rename_file(const std::string& from, const std::string& to) override;
+    Result link_file(const std::string& existing, const std::string& new_name) override;
     Result set_attributes(const std::string& path, std::uint32_t bits) override;
     Result free_space(char drive, std::uint64_t& bytes) override;
 

@@ -150,6 +150,25 @@ TEST_F(Fault, SetAttributesCountsFailsAndStops) {
     EXPECT_EQ(sys().set_attributes("\\WKORVELTD\\text.txt", 0), code::ok);
 }
 
+TEST_F(Fault, LinkCountsFailsAndStops) {
+    FaultSystem fs(sys());
+    fs.fail(Op::link_file, "*.kvtmp", code::not_supported);
+    EXPECT_EQ(fs.link_file("\\WKORVELTD\\text.txt", "\\WKORVELTD\\text.txt.kvold.kvtmp"), code::not_supported);
+    EXPECT_FALSE(sys().file_exists("\\WKORVELTD\\text.txt.kvold.kvtmp"));
+    fs.clear_faults();
+    fs.mark_in_use("\\wkorveltd\\TEXT.TXT");
+    EXPECT_EQ(fs.link_file("\\WKORVELTD\\text.txt", "\\WKORVELTD\\b.txt"), code::sharing_violation);
+    fs.release_in_use("\\wkorveltd\\TEXT.TXT");
+    EXPECT_EQ(fs.file_ops(), 2u);
+    fs.fail_file_op(3, code::access_denied);
+    EXPECT_EQ(fs.link_file("\\WKORVELTD\\text.txt", "\\WKORVELTD\\b.txt"), code::access_denied);
+    EXPECT_EQ(fs.link_file("\\WKORVELTD\\text.txt", "\\WKORVELTD\\b.txt"), code::ok);
+    EXPECT_EQ(get(sys(), "\\WKORVELTD\\b.txt"), "texts");
+    fs.stop_after_file_ops(4);
+    EXPECT_THROW(fs.link_file("\\WKORVELTD\\text.txt", "\\WKORVELTD\\c.txt"), SimulatedCrash);
+    EXPECT_FALSE(sys().file_exists("\\WKORVELTD\\c.txt"));
+}
+
 // One step of a program as a crash test drives it: write a new file in
 // three records, then put it in place of the old one.
 void replace_master(System& s) {

@@ -179,6 +179,45 @@ TEST_F(Posix, DeletingOneOfTwoHostLinksFreesNothing) {
     EXPECT_EQ(bytes, 150u);
 }
 
+// A second name made by link_file takes no room; the bytes come free only
+// when the last name goes, whether deleted or replaced by a rename.
+TEST_F(Posix, LinksShareTheBudgetOfOneFile) {
+    ASSERT_EQ(put(sys(), "\\KORVELT.EXE", std::string(40, 'o')), code::ok);
+    ASSERT_EQ(put(sys(), "\\KORVELT.EXE.kvtmp", std::string(60, 'n')), code::ok);
+    sys().set_free_space('C', 100);
+    ASSERT_EQ(sys().link_file("\\KORVELT.EXE", "\\KORVELT.EXE.kvold.kvtmp"), code::ok);
+    std::uint64_t bytes = 0;
+    ASSERT_EQ(sys().free_space('C', bytes), code::ok);
+    EXPECT_EQ(bytes, 100u);
+    ASSERT_EQ(sys().rename_file("\\KORVELT.EXE.kvtmp", "\\KORVELT.EXE"), code::ok);
+    ASSERT_EQ(sys().free_space('C', bytes), code::ok);
+    EXPECT_EQ(bytes, 100u);  // the old file still has its second name
+    ASSERT_EQ(sys().delete_file("\\KORVELT.EXE.kvold.kvtmp"), code::ok);
+    ASSERT_EQ(sys().free_space('C', bytes), code::ok);
+    EXPECT_EQ(bytes, 140u);
+}
+
+// Windows links within one volume only, and not at all on FAT; renaming one
+// name onto the other of the same file leaves the target name alone, as
+// NTFS does (rename(2) keeps both).
+TEST_F(Posix, LinksStayOnTheirDriveAndADriveCanHaveNone) {
+    ASSERT_EQ(put(sys(), "C:\\a.dat", "a"), code::ok);
+    EXPECT_EQ(sys().link_file("C:\\a.dat", "D:\\a.dat"), code::not_same_device);
+    EXPECT_FALSE(sys().file_exists("D:\\a.dat"));
+    sys().set_no_hard_links('c', true);
+    EXPECT_EQ(sys().link_file("C:\\a.dat", "C:\\b.dat"), code::invalid_function);
+    EXPECT_FALSE(sys().file_exists("C:\\b.dat"));
+    sys().set_no_hard_links('C', false);
+    ASSERT_EQ(sys().link_file("C:\\a.dat", "C:\\b.dat"), code::ok);
+    ASSERT_EQ(sys().set_attributes("C:\\a.dat", attr::hidden), code::ok);
+    std::uint32_t bits = 0;
+    ASSERT_EQ(sys().get_attributes("C:\\b.dat", bits), code::ok);
+    EXPECT_EQ(bits & attr::hidden, attr::hidden);
+    ASSERT_EQ(sys().rename_file("C:\\b.dat", "C:\\A.DAT"), code::ok);
+    EXPECT_FALSE(sys().file_exists("C:\\b.dat"));
+    EXPECT_EQ(host_read(c_ + "/a.dat"), "a");
+}
+
 TEST_F(Posix, NotReadyReachesOpenFilesAndMissingMedia) {
     ASSERT_EQ(put(sys(), "D:\\f.dat", "abc"), code::ok);
     FileHandle f;

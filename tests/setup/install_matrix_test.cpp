@@ -13,7 +13,8 @@
 // install's). No temporary of the extraction is left after a run that
 // ended; an update that stopped with a message leaves the drives exactly
 // as they were, one that was cut off leaves each program file old or new
-// (the one whose old file had just moved aside waits whole beside it).
+// and none missing (on drives without hard links, the one whose old file
+// had just moved aside may be missing while it waits whole beside it).
 // After a second run without trouble the drives hold exactly what a clean
 // install leaves.
 #include <gtest/gtest.h>
@@ -262,8 +263,9 @@ enum class Trouble { none, fail, crash };
 // with Enter; more answers than this means something repeats.
 constexpr int max_answers = 25;
 
+// `no_links`: the drives are FAT (no hard links), as a USB stick.
 Outcome run_setup(const fs::path& root, Trouble trouble = Trouble::none, std::uint64_t at = 0,
-                  platform::Result code = 0) {
+                  platform::Result code = 0, bool no_links = false) {
     platform::posix::PosixConfig c;
     for (char d : {'C', 'D', 'E'}) c.drives[d] = (root / std::string(1, static_cast<char>(d - 'A' + 'a'))).string();
     c.current_directory = "E:\\";
@@ -271,6 +273,8 @@ Outcome run_setup(const fs::path& root, Trouble trouble = Trouble::none, std::ui
     c.throw_on_exit = true;
     Outcome out;
     platform::posix::PosixSystem sys(c);
+    if (no_links)
+        for (char d : {'C', 'D', 'E'}) sys.set_no_hard_links(d, true);
     FaultSystem faulty(sys);
     if (trouble == Trouble::fail) faulty.fail_file_op(at, code);
     if (trouble == Trouble::crash) faulty.stop_after_file_ops(at);
@@ -387,9 +391,10 @@ bool stopped_the_extraction(const std::string& transcript) {
 bool is_document(const std::string& path) { return path.size() > 4 && path.compare(path.size() - 4, 4, ".pdf") == 0; }
 
 // After a cut-off update: every file the install writes is its old or its
-// new self, whole; one whose old file had just moved aside may be missing
+// new self, whole, and none is missing. On drives without hard links
+// (`moved_aside`) one whose old file had just moved aside may be missing
 // while that old file waits whole beside it for the next run.
-::testing::AssertionResult old_or_new(const Tree& before, const Tree& clean, const Tree& after) {
+::testing::AssertionResult old_or_new(const Tree& before, const Tree& clean, const Tree& after, bool moved_aside) {
     std::set<std::string> installed;
     for (const auto& [path, bytes] : clean)
         if (bytes != "<dir>" && !is_temporary(path)) installed.insert(path);
@@ -398,7 +403,7 @@ bool is_document(const std::string& path) { return path.size() > 4 && path.compa
         const auto now = after.find(path);
         if (now == after.end()) {
             const auto aside = after.find(path + ".kvold.kvtmp");
-            if (old != before.end() && aside != after.end() && aside->second == old->second) continue;
+            if (moved_aside && old != before.end() && aside != after.end() && aside->second == old->second) continue;
             if (old == before.end()) continue;  // a new file not yet there
             return ::testing::AssertionFailure() << path << " missing";
         }
@@ -438,10 +443,12 @@ INSTANTIATE_TEST_SUITE_P(Starts, CleanInstall, ::testing::Values(Start::fresh, S
 struct Column {
     Start start;
     platform::Result code;
+    bool no_links = false;  // drives without hard links
 };
 
 std::string column_name(const ::testing::TestParamInfo<Column>& info) {
-    return name_of(info.param.start) + "_" + (info.param.code ? "code" + std::to_string(info.param.code) : "crash");
+    return name_of(info.param.start) + "_" + (info.param.code ? "code" + std::to_string(info.param.code) : "crash") +
+           (info.param.no_links ? "_nolinks" : "");
 }
 
 std::string serial(const Tree& t) {
@@ -457,8 +464,16 @@ TEST_P(Matrix, EveryFileOperation) {
     const Column col = GetParam();
     const Clean& clean = clean_run(col.start);
     ASSERT_TRUE(clean.outcome.succeeded() && clean.outcome.aborted.empty());
-    const std::uint64_t total = clean.outcome.file_ops;
+    std::uint64_t total = clean.outcome.file_ops;
     Scratch scratch(col.start);
+    if (col.no_links) {
+        // Without hard links the run takes other steps: count them.
+        const Outcome o = run_setup(scratch.dir(), Trouble::none, 0, 0, true);
+        ASSERT_TRUE(o.succeeded()) << o.transcript;
+        ASSERT_TRUE(same_tree(clean.after, scratch.tree()));
+        total = o.file_ops;
+        scratch.reset(col.start);
+    }
     const Tree before = scratch.tree();
     const Tree data_before = part(before, data_folder_rel, true);
 
@@ -472,8 +487,8 @@ TEST_P(Matrix, EveryFileOperation) {
 #endif
     for (std::uint64_t k = col.code ? 1 : 0; col.code ? k <= total : k < total; k += stride) {
         if (k != (col.code ? 1u : 0u)) scratch.reset(col.start);
-        const Outcome o = col.code ? run_setup(scratch.dir(), Trouble::fail, k, col.code)
-                                   : run_setup(scratch.dir(), Trouble::crash, k);
+        const Outcome o = col.code ? run_setup(scratch.dir(), Trouble::fail, k, col.code, col.no_links)
+                                   : run_setup(scratch.dir(), Trouble::crash, k, 0, col.no_links);
         const std::string where = "operation " + std::to_string(k) + " of " + std::to_string(total);
         const Tree after = scratch.tree();
 
@@ -490,7 +505,7 @@ TEST_P(Matrix, EveryFileOperation) {
         // A power cut may leave what was being written anywhere; what counts
         // then is the run after it (below).
         if (o.crashed && col.start == Start::update) {
-            ASSERT_TRUE(old_or_new(before, clean.after, after)) << where << "\n" << o.transcript;
+            ASSERT_TRUE(old_or_new(before, clean.after, after, col.no_links)) << where << "\n" << o.transcript;
         }
         if (!o.crashed) {
             ASSERT_TRUE(same_tree(outside_the_install(before), outside_the_install(after)))
@@ -556,7 +571,7 @@ TEST_P(Matrix, EveryFileOperation) {
         // Without the trouble, a second run ends like a clean install.
         const std::size_t key = std::hash<std::string>{}(serial(after));
         if (rerun_seen.count(key)) continue;
-        const Outcome again = run_setup(scratch.dir());
+        const Outcome again = run_setup(scratch.dir(), Trouble::none, 0, 0, col.no_links);
         const std::string again_where = where + ", the run after it";
         ASSERT_EQ(again.aborted, "") << again_where << "\n" << again.transcript;
         EXPECT_EQ(again.exit_code, 0) << again_where;
@@ -587,7 +602,8 @@ INSTANTIATE_TEST_SUITE_P(Install, Matrix,
                                            Column{Start::update, platform::code::sharing_violation},
                                            Column{Start::update, platform::code::disk_full},
                                            Column{Start::update, platform::code::not_ready},
-                                           Column{Start::update, 0}),
+                                           Column{Start::update, 0},
+                                           Column{Start::update, 0, true}),
                          column_name);
 
 }  // namespace

@@ -664,3 +664,137 @@ TEST_F(Extraction, AFullDiskDuringAnUpdateLeavesTheOldInstallation) {
 
 }  // namespace
 }  // namespace setup::testing
+
+namespace setup::testing {
+namespace {
+
+// A run cut off at any file operation leaves every target whole, old or
+// new, and the next run's clearing makes the installation one of the two.
+// With hard links no target is ever missing; on a drive without them (a
+// FAT stick) the old file of one target may wait beside it instead. A
+// read-only old file comes back with its bit, but for a cut in the moment
+// its bit is off to give it a second name.
+TEST_F(Extraction, ACutReplacementLeavesEveryTargetOldOrNew) {
+    const std::map<std::string, std::pair<std::string, std::string>> files = {
+        {"WKORVELTD/prog.exe", {"prog alt", pattern(70000, 4)}},
+        {"WKORVELTD/hilfe.txt", {"hilfe alt", "hilfe neu"}},
+        {"WKORVELTD/TDB/text.txt", {text_catalogue() + "alt", text_catalogue()}},
+    };
+    for (const bool links : {true, false}) {
+        SCOPED_TRACE(links ? "hard links" : "no hard links");
+        const auto prepare = [&] {
+            TearDown();
+            SetUp();
+            PackageImage p;
+            p.add("\\WKORVELTD\\TDB\\text.txt", files.at("WKORVELTD/TDB/text.txt").second)
+                .add("\\WKORVELTD\\prog.exe", files.at("WKORVELTD/prog.exe").second)
+                .add("\\WKORVELTD\\hilfe.txt", "hilfe neu");
+            put_medium(p);
+            for (const auto& [path, contents] : files) put('D', path, contents.first);
+            ASSERT_EQ(sys().set_attributes("D:\\WKORVELTD\\prog.exe", platform::attr::read_only), 0);
+            if (!links) sys().set_no_hard_links('D', true);
+        };
+        prepare();
+        extract();
+        ASSERT_EQ(run().state.run_ok, 1) << transcript().text();
+        for (const auto& [path, contents] : files) EXPECT_EQ(get('D', path), contents.second) << path;
+        EXPECT_TRUE(temporaries().empty());
+        const std::uint64_t total = faults().file_ops();
+
+        int missing_seen = 0, old_seen = 0, new_seen = 0, bit_lost = 0;
+        for (std::uint64_t k = 0; k < total; ++k) {
+            SCOPED_TRACE("cut after " + std::to_string(k) + " of " + std::to_string(total));
+            prepare();
+            faults().stop_after_file_ops(k);
+            bool cut = false;
+            try {
+                extract();
+            } catch (const platform::fault::SimulatedCrash&) {
+                cut = true;
+            }
+            ASSERT_TRUE(cut);
+            faults().settle_after_crash();
+            for (const auto& [path, contents] : files) {
+                const std::string now = get('D', path);
+                if (now == "<missing>") {
+                    ++missing_seen;
+                    EXPECT_FALSE(links) << path << " missing";
+                    EXPECT_EQ(get('D', path + ".kvold.kvtmp"), contents.first) << path;
+                } else {
+                    EXPECT_TRUE(now == contents.first || now == contents.second) << path;
+                }
+            }
+            // The next run (a process of its own: the cut one's files are
+            // closed) puts the drive right: the old installation or the new one.
+            platform::posix::PosixSystem next(config());
+            if (!links) next.set_no_hard_links('D', true);
+            ASSERT_TRUE(clear_leftovers(next, 'D'));
+            EXPECT_TRUE(temporaries().empty());
+            const bool is_old = get('D', "WKORVELTD/hilfe.txt") == "hilfe alt";
+            (is_old ? old_seen : new_seen)++;
+            for (const auto& [path, contents] : files)
+                EXPECT_EQ(get('D', path), is_old ? contents.first : contents.second) << path;
+            if (is_old && !(attributes_of(next, "D:\\WKORVELTD\\prog.exe") & platform::attr::read_only))
+                ++bit_lost;
+        }
+        // Only a cut while the bit is off for the link and the replacement
+        // (three operations) loses it; on a drive without links none does.
+        EXPECT_LE(bit_lost, links ? 3 : 0);
+        EXPECT_GT(old_seen, 0);
+        EXPECT_GT(new_seen, 0);
+        if (!links) {
+            EXPECT_GT(missing_seen, 0) << "the fallback was never taken";
+        }
+    }
+}
+
+// Where the replacement fails after the old file got its second name, the
+// stop brings every old file back, read-only bit and all, with hard links
+// and without.
+TEST_F(Extraction, AStopDuringTheReplacementBringsTheOldFilesBack) {
+    for (const bool links : {true, false}) {
+        SCOPED_TRACE(links ? "hard links" : "no hard links");
+        TearDown();
+        SetUp();
+        PackageImage p = with_catalogue();
+        p.add("\\WKORVELTD\\KORVELT.EXE", "neu exe").add("\\WKORVELTD\\hilfe.txt", "neu");
+        put_medium(p);
+        put('D', "WKORVELTD/KORVELT.EXE", "alt exe");
+        put('D', "WKORVELTD/hilfe.txt", "alt");
+        ASSERT_EQ(sys().set_attributes("D:\\WKORVELTD\\KORVELT.EXE", platform::attr::read_only), 0);
+        if (!links) sys().set_no_hard_links('D', true);
+        // The new KORVELT.EXE does not take its place.
+        faults().fail(platform::fault::Op::rename_file, "D:\\WKORVELTD\\KORVELT.EXE.KVTMP", 5);
+        user().enter();
+        extract();
+        EXPECT_EQ(run().state.run_ok, 0);
+        EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure("13/5\\WKORVELTD\\KORVELT.EXE")));
+        EXPECT_EQ(get('D', "WKORVELTD/KORVELT.EXE"), "alt exe");
+        EXPECT_EQ(attributes_of(sys(), "D:\\WKORVELTD\\KORVELT.EXE") & platform::attr::read_only,
+                  platform::attr::read_only);
+        EXPECT_EQ(get('D', "WKORVELTD/hilfe.txt"), "alt");
+        EXPECT_TRUE(temporaries().empty());
+    }
+}
+
+// Leftovers of a replacement by hard link: while a new file still waits,
+// an old copy that is a second name of its target only loses that name,
+// and one beside a replaced target goes back; read-only bits come back.
+TEST_F(Extraction, LeftoversOfAHardLinkedReplacementAreCleared) {
+    put('D', "WKORVELTD/KORVELT.EXE", "alt exe");
+    put('D', "WKORVELTD/KORVELT.EXE.kvtmp", "neu exe");
+    ASSERT_EQ(sys().link_file("D:\\WKORVELTD\\KORVELT.EXE", "D:\\WKORVELTD\\KORVELT.EXE.kvold.kvtmp"), 0);
+    ASSERT_EQ(sys().set_attributes("D:\\WKORVELTD\\KORVELT.EXE", platform::attr::read_only), 0);
+    put('D', "WKORVELTD/hilfe.txt.kvold.kvtmp", "alt hilfe");
+    ASSERT_EQ(sys().set_attributes("D:\\WKORVELTD\\hilfe.txt.kvold.kvtmp", platform::attr::read_only), 0);
+    put('D', "WKORVELTD/hilfe.txt", "neu hilfe");
+    EXPECT_TRUE(clear_leftovers(sys(), 'D'));
+    EXPECT_EQ(get('D', "WKORVELTD/KORVELT.EXE"), "alt exe");
+    EXPECT_EQ(get('D', "WKORVELTD/hilfe.txt"), "alt hilfe");
+    for (const char* f : {"D:\\WKORVELTD\\KORVELT.EXE", "D:\\WKORVELTD\\hilfe.txt"})
+        EXPECT_EQ(attributes_of(sys(), f) & platform::attr::read_only, platform::attr::read_only) << f;
+    EXPECT_TRUE(temporaries().empty());
+}
+
+}  // namespace
+}  // namespace setup::testing

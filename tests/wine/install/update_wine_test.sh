@@ -16,11 +16,15 @@ env -u DISPLAY KORVELT_DEMO_PREPARE="$(dirname "$0")/prepare_update.sh" \
   "$KORVELT_SOURCE/scripts/demo" --auto --skip-build >"$log" 2>&1
 rc=$?
 cat "$log"
-[ "$rc" = 0 ] || fail "scripts/demo ended with $rc"
+# The demo's own exit code says "not installed" here, as it should: its
+# unattended run onto F: meets the same damaged medium (exit code 3) and
+# inspect finds D: older than the medium. What counts is below.
+[ "$rc" = 0 ] && fail "scripts/demo reported an installation from a damaged medium"
+grep -q "^SETUPCMD.EXE beendet, Rückgabewert 3$" "$log" || fail "SETUPCMD.EXE did not end with 3 (damaged medium)"
 
 # The setup window, the extraction's report (the rest closes at once), the end screen.
 course=$(sed -n '/^Ablauf:/,/^SETUP.EXE beendet/p' "$log")
-expect=("Setup-Fenster" 'Meldung "KORVELT-Setup"' "Abschlussbild"
+expect=("Tsetupfrm" 'MessageBox "KORVELT-Setup"' "Tendebildfrm"
         "SETUP.EXE beendet, Rückgabewert 0")
 rest=$course
 for e in "${expect[@]}"; do

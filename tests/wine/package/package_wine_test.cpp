@@ -157,7 +157,7 @@ TEST_F(WinePackage, AHeldPdfIsPassedOverAndTheNextEntryGetsItsOwnContents) {
     EXPECT_EQ(get("N:\\WKORVELTD\\nach.dat"), pattern(30000, 2));
 }
 
-TEST_F(WinePackage, AnyOtherHeldFileStopsWithStep6AndCode32) {
+TEST_F(WinePackage, AnyOtherHeldFileStopsWithStep13AndCode32) {
     put_package("\\WKORVELTD\\prog.exe");
     put("N:\\WKORVELTD\\prog.exe", "alt");
     std::vector<std::string> messages;
@@ -167,7 +167,7 @@ TEST_F(WinePackage, AnyOtherHeldFileStopsWithStep6AndCode32) {
         messages = extract();
     }
     EXPECT_EQ(run_ok_, 0);
-    EXPECT_THAT(messages, ElementsAre("message \"\" \"Probleme bei der Installation;Fehler :6/32\\WKORVELTD\\prog.exe "
+    EXPECT_THAT(messages, ElementsAre("message \"\" \"Probleme bei der Installation;Fehler :13/32\\WKORVELTD\\prog.exe "
                                       "Bitte wenden Sie sich an VALNOR\""));
     EXPECT_EQ(get("N:\\WKORVELTD\\prog.exe"), "alt");
     EXPECT_EQ(get("N:\\WKORVELTD\\nach.dat"), "<missing>");
