@@ -22,6 +22,7 @@
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::AnyOf;
 using wine_support::beside_me;
 using wine_support::clear_folder;
 
@@ -157,7 +158,7 @@ TEST_F(WinePackage, AHeldPdfIsPassedOverAndTheNextEntryGetsItsOwnContents) {
     EXPECT_EQ(get("N:\\WKORVELTD\\nach.dat"), pattern(30000, 2));
 }
 
-TEST_F(WinePackage, AnyOtherHeldFileStopsWithStep13AndCode32) {
+TEST_F(WinePackage, AnyOtherHeldFileStopsWithStep13AndKeepsTheOldFile) {
     put_package("\\WKORVELTD\\prog.exe");
     put("N:\\WKORVELTD\\prog.exe", "alt");
     std::vector<std::string> messages;
@@ -167,8 +168,13 @@ TEST_F(WinePackage, AnyOtherHeldFileStopsWithStep13AndCode32) {
         messages = extract();
     }
     EXPECT_EQ(run_ok_, 0);
-    EXPECT_THAT(messages, ElementsAre("message \"\" \"Probleme bei der Installation;Fehler :13/32\\WKORVELTD\\prog.exe "
-                                      "Bitte wenden Sie sich an VALNOR\""));
+    // Replacing a file another program holds is refused: Windows answers 32
+    // (sharing) or 5 (access) depending on how the holder opened it; Wine 5.
+    EXPECT_THAT(messages,
+                ElementsAre(AnyOf("message \"\" \"Probleme bei der Installation;Fehler :13/32\\WKORVELTD\\prog.exe "
+                                  "Bitte wenden Sie sich an VALNOR\"",
+                                  "message \"\" \"Probleme bei der Installation;Fehler :13/5\\WKORVELTD\\prog.exe "
+                                  "Bitte wenden Sie sich an VALNOR\"")));
     EXPECT_EQ(get("N:\\WKORVELTD\\prog.exe"), "alt");
     EXPECT_EQ(get("N:\\WKORVELTD\\nach.dat"), "<missing>");
 }
