@@ -152,6 +152,14 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Each line goes out as it is made, flushed: a run that is killed or
+    // hangs midway leaves its course up to that point.
+    for (const auto& l : session.transcript().lines()) std::printf("%s\n", l.c_str());
+    std::fflush(stdout);
+    session.transcript().on_line = [](const std::string& l) {
+        std::printf("%s\n", l.c_str());
+        std::fflush(stdout);
+    };
     int code = 0;
     std::string abort_reason;
     {
@@ -167,7 +175,7 @@ int main(int argc, char** argv) {
             abort_reason = std::string("Skriptfehler: ") + e.what();
         }
     }
-    std::fputs(session.transcript().text().c_str(), stdout);
+    session.transcript().on_line = nullptr;
     if (!abort_reason.empty()) {
         std::printf("abort %s\n", abort_reason.c_str());
         std::fflush(stdout);

@@ -2,7 +2,15 @@
 // process with a drive map and a script, judged by transcript and exit code.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +23,7 @@ namespace {
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 class Sim : public ::testing::Test {
@@ -129,6 +138,52 @@ TEST_F(Sim, ScriptFaultsAreToldApartFromTheProgramsExit) {
         EXPECT_EQ(r.code, c.code) << c.args << " / " << c.script;
         EXPECT_THAT(c.where == "out" ? r.out : err(), HasSubstr(c.text)) << c.args << " / " << c.script;
     }
+}
+
+// A run killed in the middle leaves on standard output its course up to the
+// moment it was killed: each line is written out as it is made. The
+// package's catalogue is a pipe that nobody writes to, so the run stays in
+// the middle, opening it, until it is killed.
+TEST_F(Sim, KilledRunLeavesItsCourseUpToTheCut) {
+    std::filesystem::create_directories(root_ + "/d");
+    ASSERT_EQ(::mkfifo((root_ + "/e/d_vaskD.000").c_str(), 0600), 0);
+    std::ofstream(root_ + "/e/d_vaskD.dat") << "";
+    std::ofstream(root_ + "/script.txt") << "type Edit1 \"d\"\nclick k_ok\n";
+    const std::string out_path = root_ + "/out.txt";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (fd < 0 || null < 0 || ::dup2(fd, STDOUT_FILENO) < 0 || ::dup2(null, STDERR_FILENO) < 0) ::_exit(127);
+        const std::string c = "C=" + root_ + "/c", d = "D=" + root_ + "/d", e = "E=" + root_ + "/e";
+        const std::string script = root_ + "/script.txt";
+        ::execl(KORVELT_SETUP_SIM, KORVELT_SETUP_SIM, "--drive", c.c_str(), "--drive", d.c_str(), "--drive",
+                e.c_str(), "--start", "E:\\", "--script", script.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const auto read_out = [&] {
+        std::ifstream in(out_path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    // Until the OK has been pressed, or a minute on a very busy machine.
+    std::string before_kill;
+    for (int i = 0; i < 600 && before_kill.find("> click k_ok\n") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        before_kill = read_out();
+    }
+    int status = 0;
+    const bool still_running = ::waitpid(pid, &status, WNOHANG) == 0;
+    ::kill(pid, SIGKILL);
+    if (still_running) ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(still_running) << "the run did not stop at the pipe";
+    const std::string out = read_out();
+    ASSERT_FALSE(out.empty()) << "nothing on standard output";
+    EXPECT_THAT(out, StartsWith("show Tsetupfrm \"Installationsprogramm für KORVELT"));
+    EXPECT_THAT(out, HasSubstr("> type Edit1 \"d\"\n"));
+    EXPECT_THAT(out, HasSubstr("> click k_ok\n"));
+    EXPECT_THAT(out, Not(HasSubstr("exit ")));
+    EXPECT_EQ(out.back(), '\n');  // whole lines only
 }
 
 }  // namespace

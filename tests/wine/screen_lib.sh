@@ -2,9 +2,9 @@
 # prefix and scratch folder, and the ways to start a program, type into its
 # window, wait for its end and give up. Each test keeps its own cleanup,
 # screen and window search, as they differ.
-# Environment: GALLERY_EXE WINE_RUN READY_EXE SHOTS WORK. Sets tmp and pids;
-# start sets last_pid, wait_exit sets rc.
-: "${GALLERY_EXE:?}" "${WINE_RUN:?}" "${READY_EXE:?}" "${SHOTS:?}" "${WORK:?}"
+# Environment: GALLERY_EXE WINE_RUN WINDOWS_EXE SHOTS WORK. Sets tmp and pids;
+# start sets last_pid, wait_exit sets rc, shown sets win and xid.
+: "${GALLERY_EXE:?}" "${WINE_RUN:?}" "${WINDOWS_EXE:?}" "${SHOTS:?}" "${WORK:?}"
 mkdir -p "$SHOTS" "$WORK"
 export KORVELT_WINEPREFIX="$WORK/wineprefix"
 export WINEPREFIX="$KORVELT_WINEPREFIX"
@@ -28,20 +28,47 @@ fail() {
   done
   exit 1
 }
-# ready TITLE: waits until the window whose title starts with TITLE ("" for
-# an untitled window with an owner, a chooser) takes keys: Wine's foreground
-# window, holding the keyboard focus, its program back in its message loop.
-# A window on the screen is not yet that: it may be painted before its
-# program has finished showing it, and a window below a modal one that is
-# going away gets the keyboard only when the program has handed it back.
-# Keys sent before go wherever the keyboard is at that moment.
-ready() {
-  local how=(--title "$1")
-  [ -z "$1" ] && how=(--untitled)
-  "$WINE_RUN" "$READY_EXE" "${how[@]}" --timeout "${2:-60}" >/dev/null 2>"$tmp/ready.err" ||
-    fail "window '$1' never took the keyboard: $(cat "$tmp/ready.err")"
+# Windows are found by their form class (korvelt-windows.exe reads it from
+# the window), never by their caption: the setup window and the end screen
+# share one, and so do the restore window and its table view.
+# shown CLASS [TITLE [SECONDS]]: waits until a window of that class (whose
+# title starts with TITLE) is on the screen; sets win (its handle) and xid
+# (its X window). Windows already handled are passed over when their
+# handles are listed in the variable except (H,H,...).
+shown() {
+  local args=(--class "$1") out
+  [ -n "${2:-}" ] && args+=(--title "$2")
+  [ -n "${except:-}" ] && args+=(--except "$except")
+  out=$("$WINE_RUN" "$WINDOWS_EXE" --wait "${args[@]}" --timeout "${3:-60}" 2>"$tmp/ready.err") ||
+    fail "no $1 window${2:+ \"$2\"} on the screen: $(cat "$tmp/ready.err")"
+  xid=$(awk -F'\t' '{ print $1; exit }' <<<"$out")
+  win=$(awk -F'\t' '{ print $4; exit }' <<<"$out")
+  [ -n "$xid" ] && [ -n "$win" ] || fail "korvelt-windows.exe named no window: $out"
 }
-# keys ID KEYS...: the X window ID gets the X keyboard focus, then the keys.
+# ready [HWND [SECONDS]]: waits until the window (default: the one shown
+# found last) takes keys: Wine's foreground window, holding the keyboard
+# focus, its program back in its message loop. A window on the screen is not
+# yet that: it may be painted before its program has finished showing it,
+# and a window below a modal one that is going away gets the keyboard only
+# when the program has handed it back. Keys sent before go wherever the
+# keyboard is at that moment.
+ready() {
+  "$WINE_RUN" "$WINDOWS_EXE" --wait --hwnd "${1:-$win}" --keys --timeout "${2:-60}" >/dev/null 2>"$tmp/ready.err" ||
+    fail "window ${1:-$win} never took the keyboard: $(cat "$tmp/ready.err")"
+}
+# on_screen XID: whether that X window is still shown.
+on_screen() {
+  xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$1"
+}
+# gone XID [SECONDS]: waits until that X window has left the screen.
+gone() {
+  for _ in $(seq $((${2:-20} * 5))); do
+    on_screen "$1" || return 0
+    sleep 0.2
+  done
+  return 1
+}
+# keys XID KEYS...: the X window XID gets the X keyboard focus, then the keys.
 # Wine hands every key to its own foreground window, whichever of the
 # program's X windows has the X focus; so ID is a window of the program that
 # stays open after the keys: for keys that close a modal window (a chooser,

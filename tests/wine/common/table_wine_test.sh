@@ -10,7 +10,7 @@
 #   beenden   a click on Beenden leaves without a choice
 #   wide      a table wider than the screen: both scroll bars; End and the
 #             sideways bar reach the far corner, Enter takes the last row
-# Environment: GALLERY_EXE WINE_RUN SHOTS WORK
+# Environment: GALLERY_EXE WINE_RUN WINDOWS_EXE SHOTS WORK
 set -uo pipefail
 case_name=$1
 . "$(dirname "${BASH_SOURCE[0]}")/../screen_lib.sh"
@@ -38,15 +38,6 @@ fi
 
 "$WINE_RUN" cmd /c exit 0 >/dev/null 2>&1 || true
 
-wait_window() {
-  local pattern=$1 limit=${2:-60} id
-  for _ in $(seq $((limit * 5))); do
-    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
 shot() { import -window root "$SHOTS/$1.png" 2>/dev/null || fail "no screenshot $1"; }
 # The gallery's "grid ..." line: where the first data row shown and Beenden are.
 read_places() {
@@ -60,24 +51,21 @@ read_places() {
 }
 expect() { grep -q -- "$1" "$tmp/out" || fail "expected '$1', got: $(grep -v '^grid ' "$tmp/out")"; }
 
-title="^Einlesen der Daten"
 case "$case_name" in
   three)
     start "$tmp/out" "$GALLERY_EXE" table-3
-    id=$(wait_window "$title") || fail "table view did not show"
-    ready "Einlesen der Daten"
+    shown Tbtabfrm "Einlesen der Daten"
+    table_win=$win id=$xid
+    ready
     shot table-three
     keys "$id" F1
-    wait_window "^Hilfe " >/dev/null || fail "F1 opened no help window"
-    ready "Hilfe "
+    shown Thilfefrm "Hilfe "
+    help_xid=$xid
+    ready
     shot table-three-help
     keys "$id" Return   # closes the help window: the table view holds the X focus
-    for _ in $(seq 50); do
-      xdotool search --onlyvisible --name "^Hilfe " >/dev/null 2>&1 || break
-      sleep 0.2
-    done
-    xdotool search --onlyvisible --name "^Hilfe " >/dev/null 2>&1 && fail "Return did not close the help window"
-    ready "Einlesen der Daten"
+    gone "$help_xid" 10 || fail "Return did not close the help window"
+    ready "$table_win"
     keys "$id" Down
     shot table-three-down
     keys "$id" Return
@@ -87,8 +75,9 @@ case "$case_name" in
     ;;
   wheel)
     start "$tmp/out" "$GALLERY_EXE" table-many
-    id=$(wait_window "$title") || fail "table view did not show"
-    ready "Einlesen der Daten"
+    shown Tbtabfrm "Einlesen der Daten"
+    table_win=$win id=$xid
+    ready
     read_places
     xdotool mousemove "$row1_x" "$((row1_y + 5 * row_h))"
     sleep 1
@@ -108,8 +97,9 @@ case "$case_name" in
     ;;
   dblclick)
     start "$tmp/out" "$GALLERY_EXE" table-many
-    id=$(wait_window "$title") || fail "table view did not show"
-    ready "Einlesen der Daten"
+    shown Tbtabfrm "Einlesen der Daten"
+    table_win=$win id=$xid
+    ready
     read_places
     # The view opens with row 2 as its top row: the fourth row shown is row 5.
     xdotool mousemove "$row1_x" "$((row1_y + 3 * row_h))"
@@ -126,8 +116,9 @@ case "$case_name" in
     ;;
   beenden)
     start "$tmp/out" "$GALLERY_EXE" table-3
-    id=$(wait_window "$title") || fail "table view did not show"
-    ready "Einlesen der Daten"
+    shown Tbtabfrm "Einlesen der Daten"
+    table_win=$win id=$xid
+    ready
     read_places
     xdotool mousemove "$ende_x" "$ende_y"
     sleep 0.3
@@ -138,8 +129,9 @@ case "$case_name" in
     ;;
   wide)
     start "$tmp/out" "$GALLERY_EXE" table-wide
-    id=$(wait_window "$title") || fail "table view did not show"
-    ready "Einlesen der Daten"
+    shown Tbtabfrm "Einlesen der Daten"
+    table_win=$win id=$xid
+    ready
     shot table-wide
     read_places
     keys "$id" End

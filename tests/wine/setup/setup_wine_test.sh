@@ -4,10 +4,11 @@
 # $SHOTS for people to look at.
 #
 # Usage: setup_wine_test.sh CASE [NAME TITLE KEYS EXPECTED]
-#   dialog NAME TITLE KEYS EXPECTED: the gallery shows window NAME (title
-#   matching TITLE), KEYS are pressed in turn (F1 opens help, which is then
-#   closed with Return), and its output must contain EXPECTED.
-# Environment: SETUP_EXE GALLERY_EXE HOLD_MUTEX_EXE WINE_RUN READY_EXE SHOTS WORK
+#   dialog NAME CLASS TITLE KEYS EXPECTED: the gallery shows window NAME (of
+#   form class CLASS, its title starting with TITLE), KEYS are pressed in turn
+#   (F1 opens help, which is then closed with Return), and its output must
+#   contain EXPECTED.
+# Environment: SETUP_EXE GALLERY_EXE HOLD_MUTEX_EXE WINE_RUN WINDOWS_EXE SHOTS WORK
 set -uo pipefail
 case_name=$1
 : "${SETUP_EXE:?}" "${GALLERY_EXE:?}" "${WINE_RUN:?}" "${SHOTS:?}" "${WORK:?}"
@@ -31,16 +32,6 @@ if ! display=$("$WINE_RUN" --display 2>/dev/null); then
 fi
 export DISPLAY=$display
 
-# Waits until a window whose title matches $1 shows (timeout $2 seconds); prints its id.
-wait_window() {
-  local pattern=$1 limit=${2:-60} id
-  for _ in $(seq $((limit * 5))); do
-    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
 # The whole screen, frames included; a moment first for the window to paint.
 shot() {
   sleep 1
@@ -51,15 +42,13 @@ map_drive() {
   ln -sfn "$2" "$WINEPREFIX/dosdevices/$1:"
 }
 
-setup_title="^Installationsprogramm"
-
 case "$case_name" in
   setup-esc)
     start "$tmp/out" "$SETUP_EXE"
-    id=$(wait_window "$setup_title") || fail "setup window did not show"
-    ready "Installationsprogramm"
+    shown Tsetupfrm
+    ready
     shot setup-window
-    keys "$id" Escape
+    keys "$xid" Escape
     wait_exit "$last_pid" || fail "SETUP.EXE did not end after Esc"
     [ "$rc" = 0 ] || fail "exit code $rc"
     ;;
@@ -69,8 +58,9 @@ case "$case_name" in
     log_host="$WINEPREFIX/drive_c/setup-args.log"
     rm -f "$log_host"
     start "$tmp/out" "$SETUP_EXE" /DRIVE:Q '/LOG:C:\setup-args.log' /NOLOG /? --help
-    id=$(wait_window "$setup_title") || fail "setup window did not show with arguments"
-    keys "$id" Escape
+    shown Tsetupfrm
+    ready
+    keys "$xid" Escape
     wait_exit "$last_pid" || fail "SETUP.EXE did not end after Esc"
     [ "$rc" = 0 ] || fail "exit code $rc"
     [ ! -e "$log_host" ] || fail "SETUP.EXE wrote a log"
@@ -85,11 +75,11 @@ case "$case_name" in
     for _ in $(seq 300); do [ -e "$tmp/ready" ] && break; sleep 0.1; done
     [ -e "$tmp/ready" ] || fail "hold-mutex did not take $name.EXE"
     start "$tmp/out" "$SETUP_EXE"
-    id=$(wait_window "^KORVELT-Setup$") || fail "no message window"
-    xdotool search --onlyvisible --name "$setup_title" >/dev/null 2>&1 && fail "setup window shown although $name runs"
-    ready "KORVELT-Setup"
+    shown MessageBox KORVELT-Setup
+    "$WINE_RUN" "$WINDOWS_EXE" 2>/dev/null | cut -f2 | grep -qx Tsetupfrm && fail "setup window shown although $name runs"
+    ready
     shot "running-$name"
-    keys "$id" Return
+    keys "$xid" Return
     wait_exit "$last_pid" || fail "SETUP.EXE did not end after the message"
     [ "$rc" = 0 ] || fail "exit code $rc"
     touch "$tmp/release"
@@ -100,51 +90,44 @@ case "$case_name" in
     map_drive p "$tmp/p"
     map_drive r "$tmp/r"
     start "$tmp/out" "$GALLERY_EXE" setup
-    setup_id=$(wait_window "$setup_title") || fail "setup window did not show"
-    # The chooser has no title: the visible untitled window owned by another.
-    id=
-    for _ in $(seq 100); do
-      for w in $(xdotool search --onlyvisible --name "^$" 2>/dev/null); do
-        xprop -id "$w" WM_TRANSIENT_FOR 2>/dev/null | grep -q "window id" && id=$w
-      done
-      [ -n "$id" ] && break
-      sleep 0.2
-    done
-    [ -n "$id" ] || fail "chooser not found"
-    ready ""
+    shown Tsetupfrm
+    setup_win=$win setup_xid=$xid
+    shown Tsetupzeiglwsfrm
+    chooser_xid=$xid
+    ready
     shot chooser
     # The keys close the chooser: the setup window below holds the X focus.
-    keys "$setup_id" Down Down Tab Return   # the second drive, then the close button
+    keys "$setup_xid" Down Down Tab Return   # the second drive, then the close button
+    gone "$chooser_xid" || fail "the chooser did not close"
     # The setup window has been on the screen since before the chooser
     # opened: it takes keys only once the program has handed them back.
-    id=$(wait_window "$setup_title") || fail "setup window did not follow the chooser"
-    ready "Installationsprogramm"
+    ready "$setup_win"
     shot setup-after-chooser
-    keys "$id" Escape
+    keys "$setup_xid" Escape
     wait_exit "$last_pid" || fail "gallery did not end"
     rm -f "$WINEPREFIX/dosdevices/p:" "$WINEPREFIX/dosdevices/r:"
     grep -q "edit=R" "$tmp/out" || fail "pick did not reach Edit1: $(cat "$tmp/out")"
     ;;
   dialog)
-    name=$2 title=$3 keyseq=$4 expected=$5
-    # The title as a plain prefix: the pattern without its anchors.
-    prefix=${title#^}
-    prefix=${prefix%\$}
+    name=$2 class=$3 title=$4 keyseq=$5 expected=$6
     start "$tmp/out" "$GALLERY_EXE" "$name"
-    id=$(wait_window "$title") || fail "$name window did not show"
-    ready "$prefix"
+    shown "$class" "$title"
+    dialog_win=$win dialog_xid=$xid
+    ready
     shot "dialog-$name-$(echo "$keyseq" | tr ' ' '_')"
     for k in $keyseq; do
       if [ "$k" = F1 ]; then
-        keys "$id" F1
-        wait_window "^Hilfe " >/dev/null || fail "F1 opened no help window"
-        ready "Hilfe "
+        keys "$dialog_xid" F1
+        shown Thilfefrm "Hilfe "
+        help_xid=$xid
+        ready
         shot "help-from-$name"
-        keys "$id" Return   # closes the help window: the dialog holds the X focus
+        keys "$dialog_xid" Return   # closes the help window: the dialog holds the X focus
+        gone "$help_xid" || fail "Return did not close the help window"
         # Back to the dialog once the help window has handed it the keyboard.
-        ready "$prefix"
+        ready "$dialog_win"
       else
-        keys "$id" "$k"
+        keys "$dialog_xid" "$k"
       fi
     done
     wait_exit "$last_pid" || fail "gallery $name did not end"
@@ -152,7 +135,7 @@ case "$case_name" in
     ;;
   endscreen)
     start "$tmp/out" "$GALLERY_EXE" endscreen
-    wait_window "$setup_title" 30 >/dev/null || fail "end screen did not show"
+    shown Tendebildfrm "" 30
     shot endscreen
     wait_exit "$last_pid" 20 || fail "end screen did not close by itself"
     ;;
