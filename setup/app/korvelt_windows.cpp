@@ -106,15 +106,33 @@ bool running(const wchar_t* mutex) {
     return true;
 }
 
+// Every window of the program's own forms with an X window of its own, shown
+// or not: each form is created to be shown at once, and one that closes
+// again as soon as it is shown (after a stopped installation every window
+// does) may be seen only in the moment before it goes.
+BOOL CALLBACK collect_all(HWND h, LPARAM lp) {
+    auto* out = reinterpret_cast<std::vector<Window>*>(lp);
+    const std::string cls = form_class(h);
+    if (cls.empty()) return TRUE;
+    Window w = describe(h);
+    const bool shown_once = cls != "MessageBox" && (!under_wine() || w.x11 != 0);
+    if (IsWindowVisible(h) ? on_screen(w) : shown_once) out->push_back(std::move(w));
+    return TRUE;
+}
+
 int watch(const wchar_t* mutex) {
-    for (int i = 0; i < 1200 && !running(mutex); ++i) Sleep(50);
+    for (int i = 0; i < 12000 && !running(mutex); ++i) Sleep(5);
     std::set<std::tuple<HWND, std::wstring>> named;
+    std::vector<Window> all;
+    // Often, and cheaply: a window that closes at once lives a moment only.
     while (running(mutex)) {
-        for (const auto& w : windows()) {
+        all.clear();
+        EnumWindows(collect_all, reinterpret_cast<LPARAM>(&all));
+        for (const auto& w : all) {
             // A window seen again under a new title is named again.
-            if (on_screen(w) && named.insert({w.hwnd, w.title}).second) print(w);
+            if (named.insert({w.hwnd, w.title}).second) print(w);
         }
-        Sleep(30);
+        Sleep(2);
     }
     return 0;
 }
