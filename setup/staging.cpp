@@ -274,7 +274,6 @@ bool Staging::roll_back() {
             // The target holds its old file again.
             it->had_old = false;
             it->in_place = false;
-            it->kept_old = true;
         } else {
             all_back = false;
         }
