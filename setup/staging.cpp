@@ -44,7 +44,21 @@ bool find_file(platform::System& sys, const std::string& path, platform::DirEntr
     return !(out.attributes & attr::directory);
 }
 
+Result delete_once(platform::System& sys, const std::string& path, const common::Wait& wait);
+
 Result delete_patiently(platform::System& sys, const std::string& path, const common::Wait& wait) {
+    Result r = code::ok;
+    // A temporary left behind is cleared by the next run only: any other
+    // refusal too is tried twice more.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0 && wait) wait(common::patience_waits_ms[0]);
+        r = delete_once(sys, path, wait);
+        if (r == code::ok || common::transient_refusal(r)) break;
+    }
+    return r;
+}
+
+Result delete_once(platform::System& sys, const std::string& path, const common::Wait& wait) {
     const Result r = common::with_patience(
         [&] {
             Result d = sys.delete_file(path);

@@ -545,7 +545,13 @@ TEST_P(Matrix, EveryFileOperation) {
                 // Half a new set never passes.
                 ASSERT_TRUE(set_kept.empty() || set_kept.size() == 2)
                     << where << ": one file of the sample set new, the other old\n" << o.transcript;
-                if (!set_kept.empty()) kept_document = true;
+                if (!set_kept.empty()) {
+                    kept_document = true;
+                    // The set passed over because its folder could not be made.
+                    if (!judged.count(backup_folder_rel) && !before.count(backup_folder_rel) &&
+                        clean.after.count(backup_folder_rel))
+                        judged[backup_folder_rel] = clean.after.at(backup_folder_rel);
+                }
                 if (kept_document) ++kept_documents;
                 ASSERT_TRUE(same_tree(clean.after, judged))
                     << where << ": success reported, but not a clean install\n" << o.transcript;
