@@ -192,6 +192,11 @@ void Staging::take_back(Item& s) {
     s.kept_old = true;
 }
 
+void Staging::clear_strays() {
+    for (const std::string& p : strays_) delete_patiently(sys_, p, wait_);
+    strays_.clear();
+}
+
 // One target: its old file gets its second name (or moves aside), then the
 // new file takes its place. On a failure the target keeps its old file.
 Result Staging::replace(Item& s) {
@@ -206,14 +211,16 @@ Result Staging::replace(Item& s) {
     const std::string old_copy = old_copy_name(s.target);
     bool linked = false, aside = false, cleared = false;
     if (exists) {
-        if (s.kind != Kind::program) {
-            // A document open in a viewer (which shares reading only) keeps
-            // its old contents. Asked first: Windows gives an open file a
-            // second name all the same.
+        // A file another program holds (a document in a viewer, which
+        // shares reading only; a running program) cannot be created anew,
+        // and that is its answer. Asked first: Windows gives an open file a
+        // second name all the same, and one it cannot take away again
+        // while the file is held.
+        {
             platform::FileHandle probe;
             const Result r = patient([&] { return sys_.open_file(s.target, platform::OpenMode::read_write, 1, probe); });
             if (probe.valid()) sys_.close(probe);
-            if (r == code::sharing_violation) return r;
+            if (r == code::sharing_violation || r == code::lock_violation) return r;
         }
         Result r = patient([&] { return sys_.link_file(s.target, old_copy); });
         linked = r == code::ok;
@@ -240,7 +247,10 @@ Result Staging::replace(Item& s) {
         const Result back = aside ? patient([&] { return sys_.rename_file(old_copy, s.target); })
                           : linked ? delete_patiently(sys_, old_copy, wait_)
                                    : code::ok;
-        if (back == code::ok) {
+        if (back == code::ok || linked) {
+            // A second name that cannot go yet is the old file all the
+            // same: it is tried again at the end, else the next run takes it.
+            if (back != code::ok) strays_.push_back(old_copy);
             s.had_old = false;
             if (cleared) sys_.set_attributes(s.target, old_bits);
         }
@@ -273,6 +283,7 @@ PlaceFault Staging::put_in_place() {
     for (Item& s : items_)
         if (s.had_old && delete_patiently(sys_, old_copy_name(s.target), wait_) == code::ok) s.had_old = false;
     items_.clear();
+    clear_strays();
     return {};
 }
 
@@ -300,6 +311,7 @@ bool Staging::roll_back() {
         if (!s.in_place && all_back) delete_patiently(sys_, s.temp, wait_);
     }
     items_.clear();
+    clear_strays();
     return all_back;
 }
 

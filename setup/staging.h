@@ -92,11 +92,15 @@ private:
     platform::Result replace(Item& s);
     void keep_old(Item& s);
     void take_back(Item& s);
+    void clear_strays();
 
     platform::System& sys_;
     common::Wait wait_;
     std::string cwd_;
     std::vector<Item> items_;
+    // Second names of targets that kept their old file and could not lose
+    // them at once (Windows keeps a held file's names).
+    std::vector<std::string> strays_;
 };
 
 // Puts back what a run that was cut off left of `targets` (whole paths):

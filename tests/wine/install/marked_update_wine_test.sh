@@ -50,8 +50,7 @@ printf 'KORVELT.EXE der Version 3.51\r\n' >"$exe"
 "$WINE_RUN" cmd /c attrib +R 'D:\WKORVELTD\KORVELT.EXE' >/dev/null 2>&1
 "$WINE_RUN" cmd /c attrib +H 'D:\WKORVELTD\korvelt.ini' >/dev/null 2>&1
 case "$(marks 'D:\WKORVELTD\KORVELT.EXE')" in *R*) ;; *) fail "attrib did not mark KORVELT.EXE read-only" ;; esac
-hidden_kept=1
-case "$(marks 'D:\WKORVELTD\korvelt.ini')" in *H*) ;; *) hidden_kept=0 ;; esac
+case "$(marks 'D:\WKORVELTD\korvelt.ini')" in *H*) ;; *) fail "attrib did not mark korvelt.ini hidden" ;; esac
 
 # 3. The update.
 "$WINE_RUN" "$medium/SETUPCMD.EXE" /DRIVE:D /NOLOG </dev/null >"$WORK/out2.txt" 2>"$WORK/err2.txt"
@@ -61,11 +60,7 @@ grep -q '^# Ergebnis: 0' "$WORK/out2.txt" || fail "update: no result line 0"
 grep -q 'Probleme bei der Installation' "$WORK/out2.txt" && fail "update: the extraction reported a problem"
 cmp -s "$exe" "$WORK/KORVELT.EXE.medium" || fail "KORVELT.EXE is not the medium's"
 case "$(marks 'D:\WKORVELTD\KORVELT.EXE')" in *R*) fail "the new KORVELT.EXE is read-only" ;; esac
-if [ "$hidden_kept" = 1 ]; then
-  case "$(marks 'D:\WKORVELTD\korvelt.ini')" in *H*) ;; *) fail "korvelt.ini lost its hidden mark" ;; esac
-else
-  echo "note: this file system keeps no hidden mark; the hidden case is not checked"
-fi
+case "$(marks 'D:\WKORVELTD\korvelt.ini')" in *H*) ;; *) fail "korvelt.ini lost its hidden mark" ;; esac
 left=$(find "$WORK/d" "$KORVELT_WINEPREFIX/drive_c/WSICH-KORVELTD" -iname '*.kvtmp' 2>/dev/null)
 [ -z "$left" ] || fail "temporaries left: $left"
 echo "ok wine_install_marked_update"
