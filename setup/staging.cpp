@@ -218,7 +218,11 @@ Result Staging::replace(Item& s) {
         // while the file is held.
         {
             platform::FileHandle probe;
-            const Result r = patient([&] { return sys_.open_file(s.target, platform::OpenMode::read_write, 1, probe); });
+            const Result r = patient([&] {
+                const Result p = sys_.open_file(s.target, platform::OpenMode::read_write, 1, probe);
+                // Read-only says nothing about being held: no wait for it.
+                return p == code::access_denied ? code::ok : p;
+            });
             if (probe.valid()) sys_.close(probe);
             if (r == code::sharing_violation || r == code::lock_violation) return r;
         }

@@ -203,7 +203,7 @@ TEST_F(Staged, TheNextRunFinishesWhatAStopThatCouldNotGoBackLeft) {
 }
 
 // Hidden and system as the customer set them, after the replacement; a
-// read-only file is replaced by a writable one.
+// read-only file is replaced by a writable one, at once.
 TEST_F(Staged, AttributesAsTheCustomerSetThem) {
     struct Case {
         std::uint32_t before, after;
@@ -223,7 +223,10 @@ TEST_F(Staged, AttributesAsTheCustomerSetThem) {
             older_installation();
             if (!links) sys().set_no_hard_links('D', true);
             ASSERT_EQ(sys().set_attributes("D:\\WKORVELTD\\KORVELT.EXE", c.before), 0);
+            const std::uint32_t start = ticks();
             extract();
+            // A mark is no refusal to wait out.
+            EXPECT_LT(ticks() - start, 500u);
             EXPECT_EQ(run().state.run_ok, 1) << transcript().text();
             EXPECT_EQ(get('D', "WKORVELTD/KORVELT.EXE"), "neu exe");
             EXPECT_EQ(bits_of("D:\\WKORVELTD\\KORVELT.EXE"), c.after);
