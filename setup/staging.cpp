@@ -271,6 +271,8 @@ Result Staging::replace(Item& s) {
 
 PlaceFault Staging::put_in_place() {
     for (Item& s : items_) {
+        // Taken back already with its partner.
+        if (s.kept_old) continue;
         const Result r = replace(s);
         if (r == code::ok) continue;
         const bool passed_over = s.kind == Kind::beside || (s.kind == Kind::document && r == code::sharing_violation);

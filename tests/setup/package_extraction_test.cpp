@@ -175,6 +175,8 @@ TEST_F(Extraction, AFileBesideThePackageThatDoesNotArriveIsPassedOver) {
          false},
         {"sample set data not put in place", Op::rename_file, "C:\\WSICH-KORVELTD\\SEM00000.001", 5, true,
          "handbuch", false},
+        {"sample set catalogue not put in place", Op::rename_file, "C:\\WSICH-KORVELTD\\SEM00000.W01", 32, true,
+         "handbuch", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
