@@ -8,6 +8,7 @@
 #include "common/dialogs.h"
 #include "common/format.h"
 #include "common/keep_alive.h"
+#include "common/patience.h"
 
 namespace backup {
 
@@ -113,13 +114,16 @@ bool rebuild(common::RunContext& ctx, RestoreState& st, Tdatensicherfrm& window)
 
     // Leftovers of an interrupted run go first; the master file steps aside
     // until the set is complete (it is put back when the set has none).
-    Result r = sys.delete_file(std::string(master_file_pending));
+    // Each replacement waits out a file held for a moment (a virus scanner).
+    const common::Wait wait = common::windows_alive_wait(ctx);
+    Result r = common::with_patience([&] { return sys.delete_file(std::string(master_file_pending)); }, wait);
     if (!gone(r)) {
         ctx.state.io_status = r;
         return false;
     }
     if (sys.file_exists(std::string(master_file))) {
-        r = sys.rename_file(std::string(master_file), std::string(master_file_pending));
+        r = common::with_patience(
+            [&] { return sys.rename_file(std::string(master_file), std::string(master_file_pending)); }, wait);
         if (r != code::ok) {
             ctx.state.io_status = r;
             return false;
@@ -136,7 +140,8 @@ bool rebuild(common::RunContext& ctx, RestoreState& st, Tdatensicherfrm& window)
         return false;
     }
     if (sys.file_exists(std::string(master_file_pending))) {
-        r = sys.rename_file(std::string(master_file_pending), std::string(master_file));
+        r = common::with_patience(
+            [&] { return sys.rename_file(std::string(master_file_pending), std::string(master_file)); }, wait);
         if (r != code::ok) {
             ctx.state.io_status = r;
             return false;

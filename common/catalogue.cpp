@@ -28,6 +28,7 @@ void load_catalogue_file(RunContext& ctx, const std::string& path) {
     if (cat.catalogue_file.valid()) ctx.system.close(cat.catalogue_file);
     cat.catalogue_file = {};
     cat.catalogue_groups = {};
+    cat.memory_records.clear();
 
     platform::Result rc = ctx.system.open_file(path, platform::OpenMode::read_only,
                                                base::TTextRecord::size, cat.catalogue_file);
@@ -81,6 +82,25 @@ void load_catalogue_file(RunContext& ctx, const std::string& path) {
     cat.catalogue_ok = g == 7 ? 1 : 0;
 }
 
+bool keep_catalogue_in_memory(RunContext& ctx) {
+    Catalogue& cat = ctx.catalogue;
+    if (!cat.catalogue_file.valid()) return !cat.memory_records.empty();
+    std::int64_t records = 0;
+    if (ctx.system.file_size(cat.catalogue_file, records) != 0 || records < 0 ||
+        records > static_cast<std::int64_t>(catalogue_capacity))
+        return false;
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(records) * base::TTextRecord::size);
+    std::uint32_t done = 0;
+    if (ctx.system.seek(cat.catalogue_file, 0) != 0) return false;
+    if (records > 0 && (ctx.system.read(cat.catalogue_file, image.data(), static_cast<std::uint32_t>(records), done) != 0 ||
+                        done != static_cast<std::uint32_t>(records)))
+        return false;
+    ctx.system.close(cat.catalogue_file);
+    cat.catalogue_file = {};
+    cat.memory_records = std::move(image);
+    return true;
+}
+
 base::ShortString<90> find_catalogue_record(RunContext& ctx, char letter, std::uint16_t number) {
     Catalogue& cat = ctx.catalogue;
     cat.catalogue_ok = 1;
@@ -96,14 +116,18 @@ base::ShortString<90> find_catalogue_record(RunContext& ctx, char letter, std::u
             }
         }
     }
-    if (hit == nullptr || !cat.catalogue_file.valid()) {
+    const std::size_t at = hit == nullptr ? 0 : std::size_t{hit->record_no} * base::TTextRecord::size;
+    const bool in_memory = !cat.catalogue_file.valid() && at + base::TTextRecord::size <= cat.memory_records.size();
+    if (hit == nullptr || (!cat.catalogue_file.valid() && !in_memory)) {
         cat.catalogue_ok = 0;
         return {};
     }
     std::uint8_t raw[base::TTextRecord::size];
     std::uint32_t done = 0;
-    if (ctx.system.seek(cat.catalogue_file, hit->record_no) != 0 ||
-        ctx.system.read(cat.catalogue_file, raw, 1, done) != 0 || done != 1) {
+    if (in_memory) {
+        std::memcpy(raw, cat.memory_records.data() + at, sizeof raw);
+    } else if (ctx.system.seek(cat.catalogue_file, hit->record_no) != 0 ||
+               ctx.system.read(cat.catalogue_file, raw, 1, done) != 0 || done != 1) {
         cat.catalogue_ok = 0;
         return {};
     }

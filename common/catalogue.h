@@ -21,6 +21,11 @@ void load_catalogue(RunContext& ctx, const base::ShortString<20>& folder);
 // has just arrived under its temporary name).
 void load_catalogue_file(RunContext& ctx, const std::string& path);
 
+// Reads the whole loaded catalogue into memory and closes its file, so the
+// texts stay when the file is replaced or removed (the install's temporary
+// catalogue). False, with the catalogue as it was, when the file cannot be
+// read whole.
+bool keep_catalogue_in_memory(RunContext& ctx);
 // The text of group `letter`, number `number`; empty when not found.
 // Sets catalogue_ok. A letter outside the seven groups is never found.
 base::ShortString<90> find_catalogue_record(RunContext& ctx, char letter, std::uint16_t number);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 #include <cstdint>
 
 #include "common/catalogue_source.h"
@@ -29,6 +30,9 @@ struct TTextGroupRange {
 // The loaded text catalogue: an index of numbers, never the texts themselves.
 struct Catalogue {
     platform::FileHandle catalogue_file;
+    // The records of a catalogue whose file has gone (keep_catalogue_in_memory);
+    // read in place of catalogue_file while that is closed.
+    std::vector<std::uint8_t> memory_records;
     // Positions 1..5000; position 0 stays unused so the positions read as counted.
     std::array<TTextIndexEntry, catalogue_capacity + 1> catalogue_index{};
     // Group positions 1..7 (E F H I K T U in the order their blocks appear).

@@ -24,6 +24,7 @@ inline constexpr Result not_same_device = 17;
 inline constexpr Result invalid_handle = 6;
 inline constexpr Result not_ready = 21;
 inline constexpr Result sharing_violation = 32;
+inline constexpr Result lock_violation = 33;
 inline constexpr Result not_supported = 50;
 inline constexpr Result file_exists = 80;
 inline constexpr Result invalid_parameter = 87;

@@ -27,7 +27,7 @@ void begin_busy(common::RunContext& ctx) { ctx.app.begin_busy(); }
 void end_busy(common::RunContext& ctx) { ctx.app.end_busy(); }
 
 void open_program_folder(common::RunContext& ctx, const std::function<void()>& termination,
-                         const std::string& catalogue_file) {
+                         const std::string& catalogue_file, std::uint64_t replaced_bytes) {
     common::RunState& st = ctx.state;
     st.termination_hook = termination;
     st.exit_procedures.push_back(termination);
@@ -70,6 +70,7 @@ void open_program_folder(common::RunContext& ctx, const std::function<void()>& t
     // A drive whose free space cannot be read counts as having none.
     std::uint64_t free = 0;
     if (ctx.system.free_space(0, free) != code::ok) free = 0;
+    else free += replaced_bytes;
     if (free < needed_free_bytes) {
         st.info_insert = "20";
         common::show_info(ctx, 9601, 0, false);

@@ -2,6 +2,7 @@
 // values, and the closing routine every install run ends with.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -25,9 +26,11 @@ void end_busy(common::RunContext& ctx);
 // for 20,000,000 free bytes. run_ok 1 on success; 0 after its own message.
 // `catalogue_file` names the text catalogue when it is read from elsewhere
 // than \WKORVELTD\TDB\text.txt (the one that has just arrived under its
-// temporary name).
+// temporary name); `replaced_bytes`, the size of the catalogue it is about to
+// replace, counts as free: written in place, the new one would have taken
+// that file's room.
 void open_program_folder(common::RunContext& ctx, const std::function<void()>& termination,
-                         const std::string& catalogue_file = {});
+                         const std::string& catalogue_file = {}, std::uint64_t replaced_bytes = 0);
 
 // Closes the table file, deletes \WKORVELTD\bbb1..bbb100 and the scratch
 // file, shows the end screen with `caption` (cut to 80) for two seconds and

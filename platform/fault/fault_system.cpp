@@ -32,8 +32,8 @@ std::string normalise(const std::string& s) {
 
 }  // namespace
 
-void FaultSystem::fail(Op op, std::string pattern, Result code, std::uint32_t after_successes) {
-    rules_.push_back(Rule{op, normalise(pattern), code, after_successes});
+void FaultSystem::fail(Op op, std::string pattern, Result code, std::uint32_t after_successes, std::uint32_t times) {
+    rules_.push_back(Rule{op, normalise(pattern), code, after_successes, times});
 }
 
 std::string FaultSystem::absolute(const std::string& path) {
@@ -71,6 +71,8 @@ Result FaultSystem::injected(Op op, const std::string& path1, const std::string&
             ++r.passed;
             continue;
         }
+        if (r.refused >= r.times) continue;
+        ++r.refused;
         return r.code;
     }
     return code::ok;

@@ -8,6 +8,8 @@
 //   whole path, otherwise as a substring. An empty pattern matches every
 //   path. Calls on an open file match the path it was opened with.
 //   A failing read/write moves nothing; a failing file_exists says false.
+//   With `times`, the rule refuses only that many matching calls and lets
+//   every later one through (a virus scanner that lets go of a file).
 // - mark_in_use(path): opening, creating, deleting, renaming or linking
 //   that file answers 32, as when another program holds it open without sharing.
 // - stop_after_file_ops(n): the first n file operations run; the next one
@@ -69,7 +71,8 @@ public:
 
     System& inner() { return inner_; }
 
-    void fail(Op op, std::string pattern, Result code, std::uint32_t after_successes = 0);
+    void fail(Op op, std::string pattern, Result code, std::uint32_t after_successes = 0,
+              std::uint32_t times = UINT32_MAX);
     void clear_faults() { rules_.clear(); }
     void mark_in_use(const std::string& path);
     void release_in_use(const std::string& path);
@@ -123,7 +126,9 @@ private:
         std::string pattern;  // upper case
         Result code;
         std::uint32_t after;
+        std::uint32_t times;
         std::uint32_t passed = 0;
+        std::uint32_t refused = 0;
     };
 
     std::string absolute(const std::string& path);

@@ -470,8 +470,9 @@ Result PosixSystem::link_file(const std::string& existing, const std::string& ne
     if (Result rc = resolve(new_name, dst)) return rc;
     if (src.abs.drive != dst.abs.drive) return code::not_same_device;
     if (no_hard_links_.count(src.abs.drive)) return code::invalid_function;
-    // NTFS links no folder and no read-only file.
-    if (src.is_dir || read_only_mode(src.st.st_mode)) return code::access_denied;
+    // NTFS links no folder; a read-only file it links (the second name is
+    // read-only too: it is the same file).
+    if (src.is_dir) return code::access_denied;
     if (dst.exists) return code::already_exists;
     if (::link(src.host.c_str(), dst.host.c_str()) != 0) return from_errno(errno);
     if (auto it = attribute_registry_.find(src.host); it != attribute_registry_.end())

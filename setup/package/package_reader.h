@@ -21,7 +21,7 @@ inline constexpr std::string_view data_file = "d_vaskD.dat";
 inline constexpr std::uint32_t max_chunk = 16384;
 
 // Steps of the extraction, as its message shows them. 1, 2, 3 and 6 are the
-// original ones; the others name the faults of a damaged package.
+// original ones; the others name the faults of a damaged package or medium.
 namespace step {
 inline constexpr std::uint16_t none = 0;
 inline constexpr std::uint16_t open_data = 1;          // opening d_vaskD.dat
@@ -34,9 +34,10 @@ inline constexpr std::uint16_t read_chunk = 7;         // the data file ends ear
 inline constexpr std::uint16_t chunk_too_long = 8;     // a chunk length above 16384
 inline constexpr std::uint16_t write_chunk = 9;        // a chunk not written whole
 inline constexpr std::uint16_t damaged_medium = 10;    // a file of the medium does not match its checksum
-inline constexpr std::uint16_t copy_beside = 11;       // a document or the sample set not copied whole
 inline constexpr std::uint16_t make_folder = 12;       // a folder of the program's tree missing and not made
-inline constexpr std::uint16_t replace_target = 13;    // a target not replaced by its new file
+// 11 (a document or the sample set not copied) and 13 (a target not
+// replaced) are no longer shown: the first are passed over, a target that
+// cannot be replaced is step 6. Their numbers stay unused.
 }  // namespace step
 
 // Result codes of faults in the package's own bytes (no system call failed).

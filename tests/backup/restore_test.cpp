@@ -227,6 +227,47 @@ TEST_F(Restore, AFailureOnTheSecondFileKeepsTheFirstAndDeletesTheMasterFile) {
     }
 }
 
+// The master file steps aside and comes back by renames; a virus scanner
+// holding it for a moment is waited out (about two seconds in all), one
+// that keeps holding it fails the restore as before.
+TEST_F(Restore, AMasterFileHeldForAMomentIsReplacedAllTheSame) {
+    const auto stamm = numbered_records(2, 40, 3);
+    struct Case {
+        const char* name;
+        Op op;
+        const char* pattern;
+        std::uint32_t times;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"leftover not deleted twice", Op::delete_file, "*\\STAMM.NEU", 2, true},
+        {"renames refused three times", Op::rename_file, "*\\STAMM.*", 3, true},
+        {"renames refused for the whole wait", Op::rename_file, "*\\STAMM.*", 7, true},
+        {"renames refused for good", Op::rename_file, "*\\STAMM.*", UINT32_MAX, false},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        write_set('C', 4, {{"\\WKORVELTD\\SEM\\STAMM.DAT", 40, 0, stamm}});
+        std::ofstream(data_dir() / "STAMM.DAT") << "from before";
+        FaultSystem faulty(sys());
+        faulty.fail(c.op, c.pattern, platform::code::sharing_violation, 0, c.times);
+        common::RunContext run(faulty, session().app);
+        common::load_catalogue(run, "\\WKORVELTD\\TDB");
+        run.state.program_drive.assign("C:");
+        user().in("Tinfofrm").enter();
+        open_backup_window(run, 2300, 'C');
+        EXPECT_EQ(run.state.run_ok, c.restored ? 1 : 0) << c.name << "\n" << text();
+        auto files = data_files();
+        EXPECT_EQ(files.count("STAMM.NEU"), 0u) << c.name;
+        if (c.restored) {
+            EXPECT_EQ(files["STAMM.DAT"], bytes(stamm)) << c.name;
+        } else {
+            EXPECT_EQ(run.state.io_status, platform::code::sharing_violation) << c.name;
+        }
+    }
+}
+
 TEST_F(Restore, ADamagedSetFailsBeforeAnythingIsWritten) {
     struct Case {
         const char* name;

@@ -1,5 +1,8 @@
 #include "platform/fault/fault_system.h"
 
+#include <string>
+#include <vector>
+
 #include "tests/platform/temp_drives.h"
 
 namespace platform::testing {
@@ -89,6 +92,29 @@ TEST_F(Fault, RuleWaitsForItsSuccessfulCalls) {
     EXPECT_EQ(open(fs, "\\WKORVELTD\\SEM\\stamm.dat"), code::ok);
     EXPECT_EQ(open(fs, "\\WKORVELTD\\SEM\\stamm.dat"), code::sharing_violation);
     EXPECT_EQ(open(fs, "\\WKORVELTD\\SEM\\stamm.dat"), code::sharing_violation);
+}
+
+// A program that lets go of a file after a while: the first k matching
+// calls are refused, every later one passes; with `after`, the refusals
+// begin once that many have passed.
+TEST_F(Fault, RuleRefusesOnlyItsNumberOfTimes) {
+    struct Case {
+        std::uint32_t after, times;
+        std::vector<platform::Result> answers;
+    };
+    const Case cases[] = {
+        {0, 1, {code::sharing_violation, code::ok, code::ok}},
+        {0, 3, {code::sharing_violation, code::sharing_violation, code::sharing_violation, code::ok}},
+        {1, 2, {code::ok, code::sharing_violation, code::sharing_violation, code::ok}},
+        {0, 0, {code::ok, code::ok}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.after) + " then " + std::to_string(c.times));
+        FaultSystem fs(sys());
+        fs.fail(Op::open_file, "stamm.dat", code::sharing_violation, c.after, c.times);
+        EXPECT_EQ(open(fs, "\\WKORVELTD\\SEM\\tlndat.dat"), code::ok);  // another file: not counted
+        for (const auto want : c.answers) EXPECT_EQ(open(fs, "\\WKORVELTD\\SEM\\stamm.dat"), want);
+    }
 }
 
 TEST_F(Fault, CallsOnAnOpenFileMatchThePathItWasOpenedWith) {

@@ -284,7 +284,17 @@ Outcome run_setup(const fs::path& root, Trouble trouble = Trouble::none, std::ui
     screen.give_up_after_ms = 60 * 1000;
     forms::headless::Session session(screen);
     session.user().type("Edit1", "d").click("k_ok");
-    for (int i = 0; i < max_answers; ++i) session.user().enter();
+    // Every window is answered with Enter; a question asked a fourth time
+    // (the restore asks again and again for a set that is not there, as
+    // when the sample set was passed over) is answered with Escape.
+    int answers = 0, questions = 0;
+    session.backend.default_answer = [&](const forms::Form* form, std::string_view, forms::headless::Action& out) {
+        if (++answers > max_answers) return false;
+        const bool question = form && form->class_name() == "Tfragefrm";
+        out.kind = forms::headless::Action::Kind::key;
+        out.key = question && ++questions > 3 ? forms::vk::escape : forms::vk::enter;
+        return true;
+    };
     {
         common::RunContext ctx(faulty, session.app);
         SetupState st;
@@ -514,19 +524,34 @@ TEST_P(Matrix, EveryFileOperation) {
                 << where << ": temporary left: " << temporaries(after).front() << "\n" << o.transcript;
             if (o.succeeded()) {
                 ++reported;
-                // A document held open in a viewer (32) keeps its old contents.
+                // A document or the sample set that could not be copied or
+                // put in place is passed over: it keeps its old file (none
+                // where there was none), the set's two files together.
                 Tree judged = as_the_program_reads_it(after, clean.after);
                 bool kept_document = false;
-                if (col.code == platform::code::sharing_violation)
-                    for (auto& [path, bytes] : judged) {
-                        auto old = before.find(path);
-                        auto want = clean.after.find(path);
-                        if (is_document(path) && old != before.end() && want != clean.after.end() &&
-                            bytes == old->second && bytes != want->second) {
-                            bytes = want->second;
-                            kept_document = true;
-                        }
-                    }
+                std::map<std::string, bool> set_kept;
+                for (const auto& [path, want] : clean.after) {
+                    const bool beside = is_document(path) || path.starts_with(backup_folder_rel + "/SEM00000.");
+                    if (!beside) continue;
+                    auto now = judged.find(path);
+                    auto old = before.find(path);
+                    const bool kept = now == judged.end() ? old == before.end()
+                                                          : old != before.end() && now->second == old->second;
+                    if (!kept || (now != judged.end() && now->second == want)) continue;
+                    judged[path] = want;
+                    if (is_document(path)) kept_document = true;
+                    else set_kept[path] = true;
+                }
+                // Half a new set never passes.
+                ASSERT_TRUE(set_kept.empty() || set_kept.size() == 2)
+                    << where << ": one file of the sample set new, the other old\n" << o.transcript;
+                if (!set_kept.empty()) {
+                    kept_document = true;
+                    // The set passed over because its folder could not be made.
+                    if (!judged.count(backup_folder_rel) && !before.count(backup_folder_rel) &&
+                        clean.after.count(backup_folder_rel))
+                        judged[backup_folder_rel] = clean.after.at(backup_folder_rel);
+                }
                 if (kept_document) ++kept_documents;
                 ASSERT_TRUE(same_tree(clean.after, judged))
                     << where << ": success reported, but not a clean install\n" << o.transcript;
@@ -581,7 +606,7 @@ TEST_P(Matrix, EveryFileOperation) {
         rerun_seen.insert(key);
     }
     std::printf(
-        "%s: %llu runs; success reported %d (a document kept in use %d), cancelled %d (extraction stopped %d, "
+        "%s: %llu runs; success reported %d (a document or the sample set passed over %d), cancelled %d (extraction stopped %d, "
         "conversion stopped %d), file error report %d; distinct leftovers run again %zu\n",
         column_name({col, 0}).c_str(), static_cast<unsigned long long>((total + stride - 1) / stride), reported,
         kept_documents, cancelled, extraction_stopped, conversion_stopped, file_error, rerun_seen.size());

@@ -234,6 +234,57 @@ TEST_F(Install, FreeSpaceLimit) {
     EXPECT_TRUE(exists("d/WKORVELTD/KORVELT.EXE"));
 }
 
+// After a stop the rest of the run shows the texts it has loaded, as when
+// the files were written in place: the restore window's caption and the end
+// screen's greeting come from the catalogue that arrived as entry 1, though
+// the stopped run keeps no file of it. And that catalogue does not count
+// against an update: written in place, it would have taken its old one's
+// room, so the check after entry 1 sees the old one's bytes as free.
+TEST_F(Install, AfterAStopTheRestOfTheRunKeepsItsTexts) {
+    const std::string script = "type Edit1 \"d\"\nclick k_ok\nenter\nenter\n";
+    const std::uint64_t catalogue = fs::file_size(KORVELT_CATALOGUE);
+    const std::string restore_caption = "show Tdatensicherfrm \"Datensicherung einlesen\"\n";
+    const std::string greeting = "  label Label1 \"Vielen Dank für Ihr Vertrauen!\"\n";
+    struct Case {
+        const char* what;
+        std::uint64_t old_catalogue;  // bytes of the installation's own text.txt; 0: a fresh install
+        std::uint64_t free;           // of D: at the start
+        bool stops;                   // with 9601 after entry 1
+    };
+    const Case cases[] = {
+        {"fresh, one byte short after entry 1", 0, 20'000'000 + catalogue - 1, true},
+        {"fresh, just enough", 0, 20'000'000 + catalogue, false},
+        {"update, one byte short after entry 1", catalogue - 1000, 20'000'000 + 999, true},
+        {"update, the old catalogue's room counts", catalogue - 1000, 20'000'000 + 1000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        make_medium({.sample_set = true});
+        if (c.old_catalogue > 0) {
+            make_installation("v352", "3.52");
+            fs::create_directories(root_ + "/d/WKORVELTD/TDB");
+            write_file(root_ + "/d/WKORVELTD/TDB/text.txt", read_file(KORVELT_CATALOGUE).substr(0, c.old_catalogue));
+        }
+        const Run r = run(script, "--free D=" + std::to_string(c.free));
+        EXPECT_EQ(r.code, 0) << err();
+        if (c.stops) {
+            // A fresh install has no master file: the restore window opens
+            // (and closes at once) with its caption.
+            std::vector<std::string> order = {"(9601)", cancelled, end_screen, greeting, "exit 0\n"};
+            if (c.old_catalogue == 0) order.insert(order.begin() + 1, restore_caption);
+            EXPECT_TRUE(in_order(r.out, order)) << r.out;
+            EXPECT_EQ(exists("d/WKORVELTD/TDB/text.txt"), c.old_catalogue > 0);
+        } else {
+            EXPECT_THAT(r.out, Not(HasSubstr("(9601)")));
+            EXPECT_TRUE(in_order(r.out, {"status Label5 \"Alle Programmdateien erfolgreich kopiert\"", "(32)",
+                                         end_screen, greeting}))
+                << r.out;
+        }
+    }
+}
+
 // A set of 20,000 participants (about 30 MB of data files, already of the
 // current version) for the backup folder of C:, made once by korvelt-tool.
 const std::string& big_set_folder() {

@@ -177,7 +177,11 @@ TEST_F(SealedMedium, AMissingCoveredFileOrADamagedSealIsRefused) {
         return [host](SealedMedium& t) { t.remove(host); };
     };
     const std::vector<Case> cases = {
-        {"package data missing", remove("d_vaskD.dat"), "10/2d_vaskD.dat"},
+        // The package is opened and read first: what its own steps find, they report.
+        {"package data missing", remove("d_vaskD.dat"), "1/2"},
+        {"package catalogue missing", remove("d_vaskD.000"), "2/2"},
+        {"package catalogue cut to 1890 bytes",
+         [](SealedMedium& t) { t.put('E', "d_vaskD.000", t.get('E', "d_vaskD.000").substr(0, 1890)); }, "3/100"},
         {"a document missing", remove(ratgeber), "10/2" + ratgeber},
         {"sample set data missing", remove("SEM00000.001"), "10/2SEM00000.001"},
         {"a file grown by one byte", [](SealedMedium& t) { t.put('E', "SEM00000.W01", t.get('E', "SEM00000.W01") + "x"); },
@@ -205,8 +209,8 @@ TEST_F(SealedMedium, AMissingCoveredFileOrADamagedSealIsRefused) {
         {"binary garbage", edit_seal([](std::string& s) { s = pattern(300, 3); }), "10/13d_vaskD.sha256"},
         {"seal held by another program", [](SealedMedium& t) { t.faults().mark_in_use("E:\\d_vaskD.sha256"); },
          "10/32d_vaskD.sha256"},
-        {"package data unreadable",
-         [](SealedMedium& t) { t.faults().mark_in_use("E:\\d_vaskD.dat"); }, "10/32d_vaskD.dat"},
+        {"package data held by another program",
+         [](SealedMedium& t) { t.faults().mark_in_use("E:\\d_vaskD.dat"); }, "1/32"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

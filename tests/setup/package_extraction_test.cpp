@@ -141,68 +141,76 @@ TEST_F(Extraction, MissingDocumentsArePassedOverWithoutAMessage) {
     EXPECT_FALSE(exists('D', "WKORVELTD/Struktur des Kontenrahmens.pdf"));
 }
 
-// A document or the sample set that is on the medium but does not arrive
-// whole stops the run with step 11 and the target's name; one held open in
-// a viewer that is there already keeps its old contents.
-TEST_F(Extraction, AFileBesideThePackageThatDoesNotArriveStopsWithStep11) {
+// A document or the sample set that cannot be copied or put in place
+// (missing source, no room, target not writable, held) is passed over
+// without a message: its old file stays whole, no half copy stays, and the
+// program files are installed all the same. The two files of the set go
+// together or not at all.
+TEST_F(Extraction, AFileBesideThePackageThatDoesNotArriveIsPassedOver) {
     using platform::fault::Op;
     struct Case {
         const char* what;
         Op op;
         const char* pattern;
         platform::Result code;
-        const char* existing;  // D:\WKORVELTD\KORVELT-Handbuch.pdf before the run, or null
-        std::string tail;      // of the message; empty: no message, run_ok 1
-        bool held = false;     // `pattern` is held open by another program instead
+        bool old_files;       // an older handbook and sample set are there before the run
+        const char* handbuch;  // D:\WKORVELTD\KORVELT-Handbuch.pdf afterwards
+        bool new_set;         // the medium's sample set is on C: afterwards (else the old one or none)
+        bool held = false;    // `pattern` is held open by another program instead
     };
     const Case cases[] = {
-        {"document not created", Op::create_file, "*Handbuch.pdf.kvtmp", 5, nullptr,
-         "11/5\\WKORVELTD\\KORVELT-Handbuch.pdf"},
-        {"document cut short", Op::write, "*Struktur des Kontenrahmens.pdf.kvtmp", 112, nullptr,
-         "11/112\\WKORVELTD\\Struktur des Kontenrahmens.pdf"},
-        {"document not forced to disk", Op::flush, "*Struktur des Kontenrahmens.pdf.kvtmp", 5, nullptr,
-         "11/5\\WKORVELTD\\Struktur des Kontenrahmens.pdf"},
-        {"document unreadable on the medium", Op::read, "E:\\Informationen*", 21, nullptr,
-         "11/21\\WKORVELTD\\Informationen zu KORVELT-Demo.pdf"},
-        {"document held in a viewer", Op::rename_file, "D:\\WKORVELTD\\KORVELT-Handbuch.pdf", 32, "alt", "", true},
-        {"document not created, an old one there", Op::create_file, "*Handbuch.pdf.kvtmp", 32, "alt",
-         "11/32\\WKORVELTD\\KORVELT-Handbuch.pdf"},
-        {"sample set catalogue not created", Op::create_file, "C:\\WSICH-KORVELTD\\SEM00000.W01.kvtmp", 5, nullptr,
-         "11/5C:\\\\WSICH-KORVELTD\\SEM00000.W01"},
-        {"sample set data cut short", Op::write, "C:\\WSICH-KORVELTD\\SEM00000.001.kvtmp", 112, nullptr,
-         "11/112C:\\\\WSICH-KORVELTD\\SEM00000.001"},
-        {"sample set data not put in place", Op::rename_file, "C:\\WSICH-KORVELTD\\SEM00000.001", 5, nullptr,
-         "13/5C:\\\\WSICH-KORVELTD\\SEM00000.001"},
+        {"document not created", Op::create_file, "*Handbuch.pdf.kvtmp", 5, false, "<missing>", true},
+        {"document not created, an old one there", Op::create_file, "*Handbuch.pdf.kvtmp", 32, true, "alt", true},
+        {"document cut short", Op::write, "*Handbuch.pdf.kvtmp", 112, true, "alt", true},
+        {"document not forced to disk", Op::flush, "*Handbuch.pdf.kvtmp", 5, false, "<missing>", true},
+        {"document unreadable on the medium", Op::read, "E:\\KORVELT-Handbuch*", 21, true, "alt", true},
+        {"document held in a viewer", Op::rename_file, "D:\\WKORVELTD\\KORVELT-Handbuch.pdf", 32, true, "alt", true,
+         true},
+        {"document target not writable", Op::rename_file, "D:\\WKORVELTD\\KORVELT-Handbuch.pdf", 5, true, "alt",
+         true},
+        {"no room for the sample set", Op::free_space, "D:\\", 112, true, "handbuch", false},
+        {"sample set catalogue not created", Op::create_file, "C:\\WSICH-KORVELTD\\SEM00000.W01.kvtmp", 5, true,
+         "handbuch", false},
+        {"sample set data cut short", Op::write, "C:\\WSICH-KORVELTD\\SEM00000.001.kvtmp", 112, false, "handbuch",
+         false},
+        {"sample set data not put in place", Op::rename_file, "C:\\WSICH-KORVELTD\\SEM00000.001", 5, true,
+         "handbuch", false},
+        {"sample set catalogue not put in place", Op::rename_file, "C:\\WSICH-KORVELTD\\SEM00000.W01", 32, true,
+         "handbuch", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        put_medium(with_catalogue());
+        PackageImage p = with_catalogue();
+        p.add("\\WKORVELTD\\KORVELT.EXE", "neu exe");
+        put_medium(p);
         put_documents();
         put_sample_set();
-        if (c.existing) put('D', "WKORVELTD/KORVELT-Handbuch.pdf", c.existing);
+        if (c.old_files) {
+            put('D', "WKORVELTD/KORVELT-Handbuch.pdf", "alt");
+            put('C', "WSICH-KORVELTD/SEM00000.W01", "alter Katalog");
+            put('C', "WSICH-KORVELTD/SEM00000.001", "alter Satz");
+        }
         if (c.held)
             faults().mark_in_use(c.pattern);
+        else if (c.op == Op::free_space)
+            // The documents fit; the set's 40,000 bytes do not.
+            faults().fail(c.op, c.pattern, c.code, 5);
         else
             faults().fail(c.op, c.pattern, c.code);
-        user().enter();
         extract();
+        EXPECT_EQ(run().state.run_ok, 1);
+        EXPECT_TRUE(messages().empty()) << transcript().text();
         EXPECT_TRUE(temporaries().empty()) << temporaries().front();
-        if (c.tail.empty()) {
-            EXPECT_EQ(run().state.run_ok, 1);
-            EXPECT_TRUE(messages().empty()) << transcript().text();
-            EXPECT_EQ(get('D', "WKORVELTD/KORVELT-Handbuch.pdf"), c.existing);
-            EXPECT_EQ(get('D', "WKORVELTD/Struktur des Kontenrahmens.pdf"), "struktur");
+        EXPECT_EQ(get('D', "WKORVELTD/KORVELT.EXE"), "neu exe");
+        EXPECT_EQ(get('D', "WKORVELTD/KORVELT-Handbuch.pdf"), c.handbuch);
+        EXPECT_EQ(get('D', "WKORVELTD/Struktur des Kontenrahmens.pdf"), "struktur");
+        if (c.new_set) {
             EXPECT_EQ(get('C', "WSICH-KORVELTD/SEM00000.001"), pattern(40000, 9));
         } else {
-            EXPECT_EQ(run().state.run_ok, 0);
-            EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure(c.tail)));
-            EXPECT_FALSE(session().app.busy());
-            // Nothing of the stopped run stays: the old document, no new one.
-            EXPECT_EQ(get('D', "WKORVELTD/KORVELT-Handbuch.pdf"), c.existing ? c.existing : "<missing>");
-            EXPECT_FALSE(exists('D', "WKORVELTD/TDB/text.txt"));
-            EXPECT_FALSE(exists('C', "WSICH-KORVELTD/SEM00000.W01"));
+            EXPECT_EQ(get('C', "WSICH-KORVELTD/SEM00000.W01"), c.old_files ? "alter Katalog" : "<missing>");
+            EXPECT_EQ(get('C', "WSICH-KORVELTD/SEM00000.001"), c.old_files ? "alter Satz" : "<missing>");
         }
     }
 }
@@ -246,13 +254,13 @@ TEST_F(Extraction, AFailedCreationStopsWithStep6AndTheEntrysName) {
     extract();
     EXPECT_EQ(run().state.run_ok, 0);
     EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure("6/3\\WKORVELTD\\NEU\\prog.exe")));
-    // A fresh install that stops keeps no program file, and so no texts:
-    // a missing one is not reported.
+    // A fresh install that stops keeps no program file; the texts loaded
+    // after entry 1 stay for the rest of the run all the same.
     EXPECT_FALSE(exists('D', "WKORVELTD/TDB/text.txt"));
     EXPECT_TRUE(temporaries().empty());
     EXPECT_FALSE(run().catalogue.catalogue_file.valid());
-    EXPECT_EQ(run().catalogue.catalogue_ok, 0);
-    EXPECT_EQ(run().state.catalogue_reporting, 0);
+    EXPECT_EQ(common::find_catalogue_record(run(), 'K', 1).str(), "Textkatalog KORVELT, Datenstand 3.52");
+    EXPECT_EQ(run().state.catalogue_reporting, 1);
 }
 
 TEST_F(Extraction, APdfInUseIsPassedOverAndItsChunksReadPast) {
@@ -278,8 +286,9 @@ TEST_F(Extraction, APdfInUseIsPassedOverAndItsChunksReadPast) {
 }
 
 TEST_F(Extraction, OtherFilesInUseStopTheExtraction) {
-    // ".pdf" counts only as written; any other file in use cannot be
-    // replaced (step 13), and the installation stays as it was.
+    // ".pdf" counts only as the entry spells it; any other file in use
+    // cannot be created (step 6 with the system's code), and the
+    // installation stays as it was.
     for (const char* name : {"\\WKORVELTD\\prog.exe", "\\WKORVELTD\\HANDBUCH.PDF"}) {
         SCOPED_TRACE(name);
         TearDown();
@@ -292,7 +301,7 @@ TEST_F(Extraction, OtherFilesInUseStopTheExtraction) {
         user().enter();
         extract();
         EXPECT_EQ(run().state.run_ok, 0);
-        EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure(std::string("13/32") + name)));
+        EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure(std::string("6/32") + name)));
         EXPECT_FALSE(exists('D', "WKORVELTD/nach.dat"));
         EXPECT_FALSE(exists('D', "WKORVELTD/TDB/text.txt"));
         EXPECT_EQ(get('D', std::string("WKORVELTD/") + (name + 11)), "alt");
@@ -499,7 +508,7 @@ TEST_F(Extraction, AStopPutsTheReadOnlyProgramFileBack) {
     user().enter();
     extract();
     EXPECT_EQ(run().state.run_ok, 0);
-    EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure("13/5\\WKORVELTD\\hilfe.txt")));
+    EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure("6/5\\WKORVELTD\\hilfe.txt")));
     EXPECT_EQ(get('D', "WKORVELTD/KORVELT.EXE"), "von CD");
     EXPECT_EQ(attributes_of(sys(), "D:\\WKORVELTD\\KORVELT.EXE") & platform::attr::read_only,
               platform::attr::read_only);
@@ -511,8 +520,13 @@ TEST_F(Extraction, AStopPutsTheReadOnlyProgramFileBack) {
 // What a run that was cut off leaves, and what the next one makes of it:
 // while new files still wait under their temporary names the old files go
 // back (the old installation whole again); once every target holds its new
-// file the old files go. Leftovers are found hidden and in subfolders.
+// file the old files go. Leftovers are found hidden and in subfolders;
+// only names a run of setup makes are touched, never a customer's own file
+// that happens to end in ".kvtmp".
 TEST_F(Extraction, LeftoversOfACutRunAreCleared) {
+    const std::vector<std::string> targets = {
+        "D:\\WKORVELTD\\TDB\\text.txt", "D:\\WKORVELTD\\KORVELT.EXE", "D:\\WKORVELTD\\hilfe.txt",
+        "D:\\WKORVELTD\\BILDER\\logo.bmp", "C:\\WSICH-KORVELTD\\SEM00000.001"};
     struct Case {
         const char* what;
         std::map<std::string, std::string> before;  // below D:\ (host spelling)
@@ -544,8 +558,16 @@ TEST_F(Extraction, LeftoversOfACutRunAreCleared) {
         TearDown();
         SetUp();
         for (const auto& [path, bytes] : c.before) put('D', path, bytes);
-        put('C', "WSICH-KORVELTD/SEM00000.001.kvtmp", "halb");
-        std::size_t temporaries_before = 0;
+        // A new file waiting on C: is one of the same run: it waits only
+        // while new files wait on the target drive too.
+        bool new_waits = false;
+        for (const auto& [path, bytes] : c.before)
+            new_waits |= path.ends_with(".kvtmp") && !path.ends_with(".kvold.kvtmp");
+        if (new_waits) put('C', "WSICH-KORVELTD/SEM00000.001.kvtmp", "halb");
+        put('D', "notiz.kvtmp", "vom Kunden");
+        put('C', "WSICH-KORVELTD/SEM00007.W01.kvtmp", "vom Kunden");
+        put('D', "WKORVELTD/SEM/stamm.dat.kvold.kvtmp", "vom Kunden");
+        std::size_t temporaries_before = 2;
         for (const auto& [path, bytes] : c.before) {
             if (path.find(".kvtmp") == std::string::npos) continue;
             ++temporaries_before;
@@ -561,12 +583,14 @@ TEST_F(Extraction, LeftoversOfACutRunAreCleared) {
         std::vector<Leftover> found;
         ASSERT_EQ(list_leftovers(sys(), 'D', found), 0);
         EXPECT_EQ(found.size(), temporaries_before);
-        EXPECT_TRUE(clear_leftovers(sys(), 'D'));
-        EXPECT_TRUE(clear_leftovers(sys(), 'C'));
+        EXPECT_TRUE(finish_cut_run(sys(), targets, {}));
         for (const auto& [path, bytes] : c.after) EXPECT_EQ(get('D', path), bytes) << path;
-        EXPECT_TRUE(temporaries().empty());
+        EXPECT_FALSE(exists('C', "WSICH-KORVELTD/SEM00000.001.kvtmp"));
+        EXPECT_EQ(get('D', "notiz.kvtmp"), "vom Kunden");
+        EXPECT_EQ(get('C', "WSICH-KORVELTD/SEM00007.W01.kvtmp"), "vom Kunden");
+        EXPECT_EQ(get('D', "WKORVELTD/SEM/stamm.dat.kvold.kvtmp"), "vom Kunden");
         ASSERT_EQ(list_leftovers(sys(), 'D', found), 0);
-        EXPECT_TRUE(found.empty());
+        ASSERT_EQ(found.size(), 2u);
     }
 }
 
@@ -592,7 +616,7 @@ TEST_F(Extraction, ATargetNamedTwiceIsReplacedOnce) {
         put_documents();
         put('D', "WKORVELTD/doppelt.txt", "alt");
         put('D', "WKORVELTD/KORVELT-Handbuch.pdf", "altes Handbuch");
-        if (stop) faults().fail(platform::fault::Op::rename_file, "*STRUKTUR DES KONTENRAHMENS.PDF.KVTMP", 5);
+        if (stop) faults().fail(platform::fault::Op::rename_file, "*\\Z.TXT.KVTMP", 5);
         user().enter();
         extract();
         EXPECT_EQ(run().state.run_ok, stop ? 0 : 1);
@@ -620,9 +644,6 @@ TEST_F(Extraction, AFullDiskDuringAnUpdateLeavesTheOldInstallation) {
     const Case cases[] = {
         {"a program file", "*\\PROG.EXE.KVTMP", 1, "9/112\\WKORVELTD\\prog.exe"},
         {"the last program file", "*\\HILFE.TXT.KVTMP", 0, "9/112\\WKORVELTD\\hilfe.txt"},
-        {"a document", "*\\STRUKTUR DES KONTENRAHMENS.PDF.KVTMP", 0,
-         "11/112\\WKORVELTD\\Struktur des Kontenrahmens.pdf"},
-        {"the sample set", "C:\\WSICH-KORVELTD\\SEM00000.001.KVTMP", 3, "11/112C:\\\\WSICH-KORVELTD\\SEM00000.001"},
     };
     const auto contents = [&](char drive) {
         std::map<std::string, std::string> out;
@@ -657,8 +678,9 @@ TEST_F(Extraction, AFullDiskDuringAnUpdateLeavesTheOldInstallation) {
         EXPECT_EQ(contents('D'), d_before);
         EXPECT_EQ(contents('C'), c_before);
         EXPECT_TRUE(temporaries().empty());
-        // The rest of the run reads the texts of the installation that stays.
-        EXPECT_EQ(common::find_catalogue_record(run(), 'K', 1).str(), "Textkatalog KORVELT, Datenstand 3.51");
+        // The rest of the run reads the texts it loaded after entry 1, as
+        // when the files were written in place, though that file is gone.
+        EXPECT_EQ(common::find_catalogue_record(run(), 'K', 1).str(), "Textkatalog KORVELT, Datenstand 3.52");
     }
 }
 
@@ -728,7 +750,8 @@ TEST_F(Extraction, ACutReplacementLeavesEveryTargetOldOrNew) {
             // closed) puts the drive right: the old installation or the new one.
             platform::posix::PosixSystem next(config());
             if (!links) next.set_no_hard_links('D', true);
-            ASSERT_TRUE(clear_leftovers(next, 'D'));
+            ASSERT_TRUE(finish_cut_run(
+                next, {"D:\\WKORVELTD\\TDB\\text.txt", "D:\\WKORVELTD\\prog.exe", "D:\\WKORVELTD\\hilfe.txt"}, {}));
             EXPECT_TRUE(temporaries().empty());
             const bool is_old = get('D', "WKORVELTD/hilfe.txt") == "hilfe alt";
             (is_old ? old_seen : new_seen)++;
@@ -768,7 +791,7 @@ TEST_F(Extraction, AStopDuringTheReplacementBringsTheOldFilesBack) {
         user().enter();
         extract();
         EXPECT_EQ(run().state.run_ok, 0);
-        EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure("13/5\\WKORVELTD\\KORVELT.EXE")));
+        EXPECT_THAT(messages(), ElementsAre("message \"\" " + failure("6/5\\WKORVELTD\\KORVELT.EXE")));
         EXPECT_EQ(get('D', "WKORVELTD/KORVELT.EXE"), "alt exe");
         EXPECT_EQ(attributes_of(sys(), "D:\\WKORVELTD\\KORVELT.EXE") & platform::attr::read_only,
                   platform::attr::read_only);
@@ -788,7 +811,7 @@ TEST_F(Extraction, LeftoversOfAHardLinkedReplacementAreCleared) {
     put('D', "WKORVELTD/hilfe.txt.kvold.kvtmp", "alt hilfe");
     ASSERT_EQ(sys().set_attributes("D:\\WKORVELTD\\hilfe.txt.kvold.kvtmp", platform::attr::read_only), 0);
     put('D', "WKORVELTD/hilfe.txt", "neu hilfe");
-    EXPECT_TRUE(clear_leftovers(sys(), 'D'));
+    EXPECT_TRUE(finish_cut_run(sys(), {"D:\\WKORVELTD\\KORVELT.EXE", "D:\\WKORVELTD\\HILFE.TXT"}, {}));
     EXPECT_EQ(get('D', "WKORVELTD/KORVELT.EXE"), "alt exe");
     EXPECT_EQ(get('D', "WKORVELTD/hilfe.txt"), "alt hilfe");
     for (const char* f : {"D:\\WKORVELTD\\KORVELT.EXE", "D:\\WKORVELTD\\hilfe.txt"})

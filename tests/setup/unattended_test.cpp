@@ -274,7 +274,7 @@ TEST_F(Unattended, OutcomesWithoutAScript) {
              a = {"/DRIVE:D"};
          },
          ec::extraction_stopped,
-         {"Probleme bei der Installation;Fehler :13/", "# Ergebnis: 4 Entpacken abgebrochen"}},
+         {"Probleme bei der Installation;Fehler :6/5\\WKORVELTD\\KORVELT.EXE", "# Ergebnis: 4 Entpacken abgebrochen"}},
         {"restore failed: no set anywhere",
          [](const std::string& b, Machine&, std::vector<std::string>& a) {
              fs::remove(b + "/e/SEM00000.W01");

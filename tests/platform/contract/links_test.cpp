@@ -55,8 +55,7 @@ TEST_F(Links, RefusedLinksChangeNothing) {
 
 // The replacement as the install does it: the old target gets a second
 // name, the new file replaces the target in one rename, the second name
-// keeps the old contents; the read-only bit is the file's, seen by both
-// (whether a read-only file can get a second name differs: NTFS says no).
+// keeps the old contents; the read-only bit is the file's, seen by both.
 TEST_F(Links, ReplaceATargetThatHasASecondName) {
     ASSERT_EQ(put("\\KORVELT.EXE", "old"), code::ok);
     ASSERT_EQ(put("\\KORVELT.EXE.kvtmp", "new"), code::ok);
@@ -83,6 +82,25 @@ TEST_F(Links, ReplaceATargetThatHasASecondName) {
     ASSERT_EQ(sys().rename_file("\\KORVELT.EXE.kvold.kvtmp", "\\KORVELT.EXE"), code::ok);
     EXPECT_EQ(get("\\KORVELT.EXE"), "old");
     EXPECT_FALSE(sys().file_exists("\\KORVELT.EXE.kvold.kvtmp"));
+}
+
+// A read-only file gets a second name as any other (Windows links it; a
+// simulated machine that refused would take a path Windows never takes),
+// and stays one that no rename replaces until its bit goes.
+TEST_F(Links, AReadOnlyFileGetsASecondName) {
+    ASSERT_EQ(put("\\KORVELT.EXE", "old"), code::ok);
+    ASSERT_EQ(put("\\KORVELT.EXE.kvtmp", "new"), code::ok);
+    if (!env().set_attributes("\\KORVELT.EXE", attr::read_only)) GTEST_SKIP() << "no read-only files";
+    ASSERT_EQ(sys().link_file("\\KORVELT.EXE", "\\KORVELT.EXE.kvold.kvtmp"), code::ok);
+    EXPECT_EQ(bits_of("\\KORVELT.EXE.kvold.kvtmp"), attr::read_only);
+    EXPECT_EQ(get("\\KORVELT.EXE.kvold.kvtmp"), "old");
+    EXPECT_EQ(sys().rename_file("\\KORVELT.EXE.kvtmp", "\\KORVELT.EXE"), code::access_denied);
+    EXPECT_EQ(get("\\KORVELT.EXE"), "old");
+    ASSERT_EQ(sys().set_attributes("\\KORVELT.EXE.kvold.kvtmp", 0), code::ok);
+    EXPECT_EQ(bits_of("\\KORVELT.EXE"), 0u);
+    ASSERT_EQ(sys().rename_file("\\KORVELT.EXE.kvtmp", "\\KORVELT.EXE"), code::ok);
+    EXPECT_EQ(get("\\KORVELT.EXE"), "new");
+    EXPECT_EQ(get("\\KORVELT.EXE.kvold.kvtmp"), "old");
 }
 
 // Renaming one name onto the other name of the same file keeps the file

@@ -158,7 +158,7 @@ TEST_F(WinePackage, AHeldPdfIsPassedOverAndTheNextEntryGetsItsOwnContents) {
     EXPECT_EQ(get("N:\\WKORVELTD\\nach.dat"), pattern(30000, 2));
 }
 
-TEST_F(WinePackage, AnyOtherHeldFileStopsWithStep13AndKeepsTheOldFile) {
+TEST_F(WinePackage, AnyOtherHeldFileStopsWithStep6AndKeepsTheOldFile) {
     put_package("\\WKORVELTD\\prog.exe");
     put("N:\\WKORVELTD\\prog.exe", "alt");
     std::vector<std::string> messages;
@@ -171,12 +171,43 @@ TEST_F(WinePackage, AnyOtherHeldFileStopsWithStep13AndKeepsTheOldFile) {
     // Replacing a file another program holds is refused: Windows answers 32
     // (sharing) or 5 (access) depending on how the holder opened it; Wine 5.
     EXPECT_THAT(messages,
-                ElementsAre(AnyOf("message \"\" \"Probleme bei der Installation;Fehler :13/32\\WKORVELTD\\prog.exe "
+                ElementsAre(AnyOf("message \"\" \"Probleme bei der Installation;Fehler :6/32\\WKORVELTD\\prog.exe "
                                   "Bitte wenden Sie sich an VALNOR\"",
-                                  "message \"\" \"Probleme bei der Installation;Fehler :13/5\\WKORVELTD\\prog.exe "
+                                  "message \"\" \"Probleme bei der Installation;Fehler :6/5\\WKORVELTD\\prog.exe "
                                   "Bitte wenden Sie sich an VALNOR\"")));
     EXPECT_EQ(get("N:\\WKORVELTD\\prog.exe"), "alt");
     EXPECT_EQ(get("N:\\WKORVELTD\\nach.dat"), "<missing>");
+}
+
+// A program file the customer marked through the Windows API: read-only
+// (a copy from a CD-ROM) is replaced by a writable file, hidden and system
+// stay as they were; no temporary is left.
+TEST_F(WinePackage, MarkedProgramFilesAreReplacedAndKeepHiddenAndSystem) {
+    struct Case {
+        DWORD before, after;
+    };
+    const Case cases[] = {
+        {FILE_ATTRIBUTE_READONLY, 0},
+        {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN},
+        {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+    };
+    constexpr DWORD marks = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        TearDown();
+        SetUp();
+        put_package("\\WKORVELTD\\prog.exe");
+        put("N:\\WKORVELTD\\prog.exe", "alt");
+        ASSERT_TRUE(SetFileAttributesW(L"N:\\WKORVELTD\\prog.exe", c.before));
+        ASSERT_EQ(GetFileAttributesW(L"N:\\WKORVELTD\\prog.exe") & marks, c.before);
+        const auto messages = extract();
+        EXPECT_EQ(run_ok_, 1);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        EXPECT_EQ(get("N:\\WKORVELTD\\prog.exe"), pattern(70000, 1));
+        EXPECT_EQ(GetFileAttributesW(L"N:\\WKORVELTD\\prog.exe") & marks, c.after);
+        EXPECT_EQ(GetFileAttributesW(L"N:\\WKORVELTD\\prog.exe.kvtmp"), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetFileAttributesW(L"N:\\WKORVELTD\\prog.exe.kvold.kvtmp"), INVALID_FILE_ATTRIBUTES);
+    }
 }
 
 // A sealed medium on the real calls: the checksum file is written and
