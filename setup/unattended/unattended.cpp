@@ -55,7 +55,6 @@ public:
             std::fprintf(env_.err, "%s: Protokoll %s lässt sich nicht anlegen\n", env_.program.c_str(), path_.c_str());
             return;
         }
-        if (appended) write_file("");
         write_file(appended ? std::string(separator) : std::string("\xEF\xBB\xBF"), !appended);
     }
     ~Log() {
@@ -532,7 +531,8 @@ std::string program_end_line(int code) { return end_prefix + std::to_string(code
 
 std::string answers_from_log(const std::string& log, std::size_t which) {
     std::string out;
-    for (std::string line : run_of(log_runs(log), which)) {
+    const auto runs = log_runs(log);
+    for (std::string line : run_of(runs, which)) {
         if (line.rfind("> ", 0) != 0) continue;
         line.erase(0, 2);
         // An action that had no effect was still taken from the answers.
@@ -546,7 +546,8 @@ std::string answers_from_log(const std::string& log, std::size_t which) {
 
 std::string transcript_of_log(const std::string& log, std::size_t which) {
     std::string out;
-    for (const std::string& line : run_of(log_runs(log), which)) {
+    const auto runs = log_runs(log);
+    for (const std::string& line : run_of(runs, which)) {
         if (line.rfind("#", 0) == 0) continue;
         if (line.rfind(end_prefix, 0) == 0 && ends_with(line, ")"))
             out += "exit " + line.substr(end_prefix.size(), line.size() - end_prefix.size() - 1);
