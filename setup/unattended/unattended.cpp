@@ -692,10 +692,10 @@ int run(platform::System& system, const std::vector<std::string>& args, const En
     std::size_t windows = 0, conversion_reports = 0;
     bool restored = false;
     SetChoice set;
-    std::size_t lines_since_answer = 0;
+    ProgressWatch progress;
     session.transcript().on_line = [&](const std::string& l) {
         log.line(l);
-        if (l.rfind("> ", 0) != 0) ++lines_since_answer;
+        progress.line(l);
         if (const int step = step_of(l)) extraction_step = step;
         if (l.rfind("show ", 0) == 0) {
             ++windows;
@@ -718,17 +718,14 @@ int run(platform::System& system, const std::vector<std::string>& args, const En
         }
     };
     // A window that takes its answer and still waits with nothing changed
-    // (an answer that changes nothing) must not keep the run going for
-    // ever; a long run of windows that come and go is legitimate work.
-    constexpr int unchanged_limit = 100;
-    int unchanged = 0;
+    // must not keep the run going for ever; a long run of windows that come
+    // and go (a conversion's reports) is legitimate work.
     session.backend.default_answer = [&](const forms::Form* form, std::string_view message, Action& out) {
-        unchanged = lines_since_answer == 0 ? unchanged + 1 : 0;
-        lines_since_answer = 0;
+        const bool stuck = progress.answered();
         if (!default_answer(form, message, opt.drive, set.row, out)) return false;
-        if (unchanged >= unchanged_limit) {
+        if (stuck) {
             const std::string name = form ? form->class_name() : std::string("MessageBox");
-            throw RunStopped(name, "Fenster " + name + " wartet nach " + std::to_string(unchanged_limit) +
+            throw RunStopped(name, "Fenster " + name + " wartet nach " + std::to_string(progress.limit()) +
                                        " Antworten unverändert; die Antwort (" + out.describe() + ") ändert nichts");
         }
         return true;

@@ -86,6 +86,31 @@ std::string usage_text(const std::string& program);
 bool default_answer(const forms::Form* form, std::string_view message, char drive, int set_row,
                     forms::headless::Action& out);
 
+// Tells a window that waits again, unchanged, after each defined answer (an
+// answer that changes nothing) from legitimate work, however long: any
+// transcript line other than an answer ("> ...") between two answers is a
+// change. `line` takes every transcript line; `answered` is called at each
+// defined answer and is true once `limit` answers in a row after the first
+// one to a window changed nothing.
+class ProgressWatch {
+public:
+    explicit ProgressWatch(int limit = 100) : limit_(limit) {}
+    void line(const std::string& l) {
+        if (l.rfind("> ", 0) != 0) changed_ = true;
+    }
+    bool answered() {
+        unchanged_ = changed_ ? 0 : unchanged_ + 1;
+        changed_ = false;
+        return unchanged_ >= limit_;
+    }
+    int limit() const { return limit_; }
+
+private:
+    int limit_;
+    int unchanged_ = 0;
+    bool changed_ = true;
+};
+
 // The exit code of a run that ended with `outcome`; `extraction_step` is the
 // step of the extraction's message (0 when none was shown), `phase` the
 // last long window that was shown ("Tdatensicherfrm", "Tumsetzroutfrm" or

@@ -861,6 +861,37 @@ TEST_F(Unattended, LongConversionRunsToItsEnd) {
     EXPECT_EQ(check.code, 0) << check.out.substr(0, 2000);
 }
 
+// What stops a run: answers in a row with nothing but answers between them;
+// a long run of windows that come and go never does.
+TEST(UnattendedProgress, OnlyAnswersThatChangeNothingStopARun) {
+    const std::vector<std::string> report = {"show Tinfofrm \"Fehler\"", "  label Label1 \"Fehler beim Zugriff\"",
+                                             "> click button_ok", "close Tinfofrm ok"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> between;  // the lines before each answer
+        int answers;                       // the first one answers the window shown
+        bool stuck;
+    };
+    const Case cases[] = {
+        {"5000 reports, each a window of its own", report, 5000, false},
+        {"an answer ignored again and again", {"> click k_ok (ignored: not enabled or not visible)"}, 4, true},
+        {"nothing at all between answers", {}, 4, true},
+        {"the limit of unchanged answers itself", {}, 3, false},
+        {"a status line between answers", {"status Label5 \"x\""}, 50, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setup::unattended::ProgressWatch watch(3);
+        watch.line("show Tsetupfrm \"x\"");
+        bool stuck = false;
+        for (int i = 0; i < c.answers && !stuck; ++i) {
+            for (const auto& l : c.between) watch.line(l);
+            stuck = watch.answered();
+        }
+        EXPECT_EQ(stuck, c.stuck);
+    }
+}
+
 TEST(UnattendedLog, AnswersFromALog) {
     const std::string log =
         "# SETUPCMD 3.52.0\n"
