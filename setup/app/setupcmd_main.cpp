@@ -34,15 +34,6 @@ std::string windows_version() {
     return v;
 }
 
-std::string now_text() {
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%02u.%02u.%04u %02u:%02u:%02u", t.wDay, t.wMonth, t.wYear, t.wHour, t.wMinute,
-                  t.wSecond);
-    return buf;
-}
-
 std::string utf8_of(const std::wstring& w) {
     if (w.empty()) return {};
     const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
