@@ -656,12 +656,15 @@ TEST_F(Unattended, WrongCalls) {
 // after a separator, and a replay takes the run asked for; /NOLOG writes
 // none; /QUIET leaves the console the result line.
 TEST_F(Unattended, LogFormAndPlace) {
-    make_machine(root_, {});
     // The medium in E:\Müller (code page 1252 inside the run), the script in
     // a host folder named with an umlaut (UTF-8 on the command line).
-    fs::create_directories(root_ + "/e/M\xC3\xBCller");
-    for (const auto& e : fs::directory_iterator(root_ + "/e"))
-        if (e.is_regular_file()) fs::rename(e.path(), root_ + "/e/M\xC3\xBCller/" + e.path().filename().string());
+    const auto machine_with_mueller = [&](const std::string& base) {
+        make_machine(base, {});
+        fs::create_directories(base + "/e/M\xC3\xBCller");
+        for (const auto& e : fs::directory_iterator(base + "/e"))
+            if (e.is_regular_file()) fs::rename(e.path(), base + "/e/M\xC3\xBCller/" + e.path().filename().string());
+    };
+    machine_with_mueller(root_);
     const std::string script = root_ + "/Gr\xC3\xBC\xC3\x9F" "e/antworten.txt";
     write_file(script, "type Edit1 \"D\"\nclick k_ok\n");
     const std::string medium = "E:\\M\xFCller";
@@ -690,6 +693,10 @@ TEST_F(Unattended, LogFormAndPlace) {
 
     // A named log: appended to after a separator; the replay takes the run asked for.
     const std::string named = root_ + "/named.log";
+    // The drives as they were before the first run into it, for its replay.
+    fs::create_directories(root_ + "/copy");
+    for (const char* d : {"c", "d", "e"})
+        fs::copy(root_ + "/" + d, root_ + "/copy/" + d, fs::copy_options::recursive);
     const Result one = run(machine(root_), {"/LOG:" + named, "/DRIVE:Q"}, "", medium);
     const Result two = run(machine(root_), {"/LOG:" + named, "/DRIVE:D"}, "", medium);
     EXPECT_EQ(one.code, ec::wrong_drive);
@@ -701,6 +708,11 @@ TEST_F(Unattended, LogFormAndPlace) {
     EXPECT_THAT(setup::unattended::answers_from_log(both), HasSubstr("click k_ok"));
     EXPECT_THAT(setup::unattended::answers_from_log(both), Not(HasSubstr("\"Q\"")));
     EXPECT_EQ(setup::unattended::transcript_of_log(both, 1), setup::unattended::transcript_of_log(bom + one.out));
+    const auto replay = test_support::run_process(std::string(KORVELT_SETUP_SIM) + " --drive C=" + root_ +
+                                                  "/copy/c --drive D=" + root_ + "/copy/d --drive E=" + root_ +
+                                                  "/copy/e --start 'E:\\M\xC3\xBCller' --answers-from " + named +
+                                                  " --log-run 1 2>&1 >/dev/null");
+    EXPECT_THAT(replay.out, HasSubstr("der Lauf gleicht dem Protokoll"));
 
     // /NOLOG: none, and the console says so.
     fs::remove(root_ + "/setupcmd.log");
@@ -855,6 +867,35 @@ TEST_F(Unattended, LongConversionRunsToItsEnd) {
     EXPECT_EQ(quiet.out, "# Ergebnis: 0 installiert\r\n");
     EXPECT_THAT(r.log, HasSubstr("\r\n# Fenster gezeigt: " + std::to_string(std::stoi(count) + 4) +
                                  ", Meldungen der Umsetzung: " + count + "\r\n"));
+    EXPECT_FALSE(fs::exists(root_ + "/d/WKORVELTD/SEM/htlndat.dat"));
+    const auto check = test_support::run_process(std::string(KORVELT_TOOL) + " data check " + root_ +
+                                                 "/d/WKORVELTD/SEM 2>&1");
+    EXPECT_EQ(check.code, 0) << check.out.substr(0, 2000);
+}
+
+// A conversion ended otherwise (here a script whose answer to the first
+// report cannot mean anything) ends with 6; the old participant data wait
+// in the working copy, and the next run converts from it to the end.
+TEST_F(Unattended, ConversionEndedOtherwiseAndTheNextRun) {
+    const std::string data = root_ + "/data";
+    ASSERT_EQ(test_support::run_process(std::string(KORVELT_TOOL) + " sample " + data +
+                                        " --participants 400 --version 3.51 >/dev/null")
+                  .code,
+              0);
+    make_machine(root_, {});
+    fs::create_directories(root_ + "/d/WKORVELTD");
+    fs::copy(data, root_ + "/d/WKORVELTD/SEM", fs::copy_options::recursive);
+    write_file(root_ + "/answers.txt", "Tinfofrm: click nirgends\n");
+    const Result cut = run(machine(root_), {"/DRIVE:D", "/SCRIPT:" + root_ + "/answers.txt"});
+    EXPECT_EQ(cut.code, ec::conversion_stopped) << cut.out;
+    EXPECT_THAT(cut.log, HasSubstr("\r\nabort Skriptfehler: "));
+    EXPECT_THAT(cut.log, HasSubstr("\r\n# Ergebnis: 6 Umsetzung der Daten abgebrochen\r\n"));
+    EXPECT_TRUE(fs::exists(root_ + "/d/WKORVELTD/SEM/htlndat.dat"));
+
+    const Result next = run(machine(root_), {"/DRIVE:D"});
+    EXPECT_EQ(next.code, ec::installed) << next.out;
+    EXPECT_EQ(header(next.log, "Datenversion gefunden"), "3.51");
+    EXPECT_THAT(next.log, ::testing::ContainsRegex("# Fenster gezeigt: [0-9]+, Meldungen der Umsetzung: [1-9]"));
     EXPECT_FALSE(fs::exists(root_ + "/d/WKORVELTD/SEM/htlndat.dat"));
     const auto check = test_support::run_process(std::string(KORVELT_TOOL) + " data check " + root_ +
                                                  "/d/WKORVELTD/SEM 2>&1");
