@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
 
     forms::headless::Session session(screen);
     if (!script_path.empty() && !answers_log.empty()) return usage("--script und --answers-from schließen einander aus");
+    if (log_run != 0 && answers_log.empty()) return usage("--log-run gilt nur mit --answers-from");
     if (!answers_log.empty()) {
         // The answers the unattended installer took, its "> ACTION" lines.
         std::ifstream in(answers_log, std::ios::binary);
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
         if (mine == theirs)
             std::fprintf(stderr, "korvelt-setup-sim: der Lauf gleicht dem Protokoll\n");
         else
-            std::fprintf(stderr, "korvelt-setup-sim: der Lauf weicht vom Protokoll ab, ab Zeile %zu\n", line);
+            std::fprintf(stderr, "korvelt-setup-sim: der Lauf weicht vom Protokoll ab, ab Zeile %zu (ohne die #-Zeilen gezählt)\n", line);
     };
     if (!abort_reason.empty()) {
         std::printf("abort %s\n", abort_reason.c_str());

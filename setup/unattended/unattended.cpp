@@ -66,7 +66,7 @@ public:
     static constexpr const char* separator = "# ------------------------------------------------------------";
 
     const std::string& path() const { return path_; }
-    bool open() const { return file_ != nullptr; }
+    bool writing() const { return file_ != nullptr; }
 
     // A line of the run's course: the console (unless quiet) and the file.
     void line(const std::string& l) {
@@ -613,7 +613,7 @@ int run(platform::System& system, const std::vector<std::string>& args, const En
     log.line("# Aufruf: " + env.command_line);
     log.line("# Windows: " + env.windows_version);
     log.line("# Protokoll: " + (log_path.empty() ? std::string("keines (/NOLOG)")
-                                                 : log_path + (log.open() ? "" : " (lässt sich nicht schreiben)")));
+                                                 : log_path + (log.writing() ? "" : " (lässt sich nicht schreiben)")));
     auto finish = [&](int code) {
         log.result("# Ergebnis: " + std::to_string(code) + " " + outcome_text(code));
         return code;
