@@ -193,7 +193,10 @@ int main(int argc, char** argv) {
         if (mine == theirs)
             std::fprintf(stderr, "korvelt-setup-sim: der Lauf gleicht dem Protokoll\n");
         else
-            std::fprintf(stderr, "korvelt-setup-sim: der Lauf weicht vom Protokoll ab, ab Zeile %zu (ohne die #-Zeilen gezählt)\n", line);
+            std::fprintf(stderr,
+                         "korvelt-setup-sim: der Lauf weicht vom Protokoll ab, ab Zeile %zu "
+                         "(ohne die #-Zeilen gezählt)\n",
+                         line);
     };
     if (!abort_reason.empty()) {
         std::printf("abort %s\n", abort_reason.c_str());

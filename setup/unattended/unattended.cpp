@@ -219,7 +219,7 @@ bool parse_options(const std::vector<std::string>& args, const Environment& env,
         const bool has_value = colon != std::string::npos;
         static const char* const known[] = {"?", "DRIVE", "SET", "SCRIPT", "LOG", "NOLOG", "QUIET"};
         if (std::find(std::begin(known), std::end(known), name) == std::end(known)) {
-            fail("unbekannte Option " + arg + " (die Optionen: " + "/DRIVE:X /SET:N /SCRIPT:DATEI /LOG:DATEI /NOLOG /QUIET /?)");
+            fail("unbekannte Option " + arg + " (die Optionen: /DRIVE:X /SET:N /SCRIPT:DATEI /LOG:DATEI /NOLOG /QUIET /?)");
             continue;
         }
         if (name == "LOG" && first_log.empty() && !value.empty()) first_log = value;
@@ -506,7 +506,8 @@ SetChoice choose_set(platform::System& sys, char drive, int wanted, std::string&
     if (wanted != set_newest_own) {
         for (std::size_t i = sets.size(); i-- > 0;)
             if (sets[i].number == wanted) {
-                take(i, wanted == set_sample ? "mit /SET:MUSTER genannt" : "mit /SET:" + std::to_string(wanted) + " genannt");
+                take(i, wanted == set_sample ? std::string("mit /SET:MUSTER genannt")
+                                             : "mit /SET:" + std::to_string(wanted) + " genannt");
                 return c;
             }
         missing = "die Datensicherung " + std::to_string(wanted) + " gibt es auf Laufwerk " + std::string(1, drive) +
