@@ -566,7 +566,6 @@ bool script_text(const std::string& bytes, std::string& utf8, std::string& error
     }
     const std::string_view body = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? std::string_view(bytes).substr(3) : bytes;
     // UTF-8 when it reads as UTF-8 (plain ASCII included), else code page 1252.
-    std::string cp;
     std::size_t i = 0;
     bool valid = true;
     while (i < body.size() && valid) {
@@ -585,6 +584,14 @@ int run(platform::System& system, const std::vector<std::string>& args, const En
     Options opt;
     std::string error;
     const bool call_ok = parse_options(args, env, opt, error);
+    // The header's first lines: who ran what, when.
+    const auto caller = [&](Log& log) {
+        log.line("# " + env.program + " " + std::string(base::program_version) + header_tail);
+        log.line("# Datum: " + env.now);
+        log.line("# Computer: " + env.computer);
+        log.line("# Benutzer: " + env.user);
+        log.line("# Aufruf: " + env.command_line);
+    };
     if (!call_ok || opt.help) {
         if (call_ok) {
             std::fputs(usage_text(env.program).c_str(), env.out);
@@ -594,11 +601,7 @@ int run(platform::System& system, const std::vector<std::string>& args, const En
         if (opt.log_named) {
             // The message goes into the log that was named, too.
             Log log(env, opt.log, true);
-            log.line("# " + env.program + " " + std::string(base::program_version) + header_tail);
-            log.line("# Datum: " + env.now);
-            log.line("# Computer: " + env.computer);
-            log.line("# Benutzer: " + env.user);
-            log.line("# Aufruf: " + env.command_line);
+            caller(log);
             log.line("# Fehler: " + error);
             log.line("# Ergebnis: " + std::to_string(exit_code::usage) + " " + outcome_text(exit_code::usage));
         }
@@ -607,11 +610,7 @@ int run(platform::System& system, const std::vector<std::string>& args, const En
 
     const std::string log_path = opt.no_log ? std::string() : opt.log_named ? opt.log : unique_log_path(env);
     Log log(env, log_path, opt.quiet);
-    log.line("# " + env.program + " " + std::string(base::program_version) + header_tail);
-    log.line("# Datum: " + env.now);
-    log.line("# Computer: " + env.computer);
-    log.line("# Benutzer: " + env.user);
-    log.line("# Aufruf: " + env.command_line);
+    caller(log);
     log.line("# Windows: " + env.windows_version);
     log.line("# Protokoll: " + (log_path.empty() ? std::string("keines (/NOLOG)")
                                                  : log_path + (log.writing() ? "" : " (lässt sich nicht schreiben)")));
