@@ -184,6 +184,34 @@ std::vector<std::string> split_words(std::string_view line) {
     return w;
 }
 
+// A script line in a message: bytes that are no text (control characters,
+// the C1 controls that the undefined bytes of code page 1252 become, a byte
+// order mark) as \xHH or \uHHHH, so that nothing raw reaches the console.
+std::string shown(std::string_view line) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        const unsigned char next = i + 1 < line.size() ? static_cast<unsigned char>(line[i + 1]) : 0;
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            out += "\\x";
+            out += hex[next >> 4];
+            out += hex[next & 15];
+            ++i;
+        } else if (line.substr(i, 3) == "\xEF\xBB\xBF") {
+            out += "\\uFEFF";
+            i += 2;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 bool to_int(const std::string& s, int& v) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
@@ -202,7 +230,7 @@ bool ScriptedUser::parse(std::string_view script, std::string& error) {
         ++line_no;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         auto fail = [&](const std::string& why) {
-            error = "Zeile " + std::to_string(line_no) + ": " + why + ": " + std::string(line);
+            error = "Zeile " + std::to_string(line_no) + ": " + why + ": " + shown(line);
             return false;
         };
         std::string_view body = line;

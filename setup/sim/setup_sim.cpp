@@ -28,7 +28,10 @@ int usage(const std::string& why) {
     std::fputs(
         "Aufruf: korvelt-setup-sim [--drive X=ORDNER]... [--start X:\\PFAD] [--free X=BYTES]...\n"
         "                          [--not-ready X]... [--running NAME]... [--work-area BxH]\n"
-        "                          [--script DATEI | --answers-from PROTOKOLL]\n"
+        "                          [--script DATEI | --answers-from PROTOKOLL [--log-run N]]\n"
+        "  --answers-from  die Antworten eines Laufs von SETUPCMD.EXE (in einem fortgeschriebenen\n"
+        "                  Protokoll der letzte, mit --log-run N der N-te); am Ende sagt stderr, ob\n"
+        "                  der Lauf dem Protokoll gleicht\n"
         "  --free X=BYTES  Laufwerk X: hat BYTES Bytes frei, wie eine Platte mit so viel Platz:\n"
         "                  die Zahl sinkt, wenn Dateien dort wachsen, und steigt, wenn sie\n"
         "                  schrumpfen oder gelöscht werden; ein Schreiben, das nicht mehr passt,\n"
@@ -63,6 +66,8 @@ int main(int argc, char** argv) {
     forms::headless::HeadlessConfig screen;
     std::string script_path;
     std::string answers_log;  // the log of SETUPCMD.EXE whose answers are replayed
+    std::size_t log_run = 0;  // which run of that log (0: the last)
+    std::string log_text;
     std::string start = "C:\\";
 
     for (int i = 1; i < argc; ++i) {
@@ -105,6 +110,10 @@ int main(int argc, char** argv) {
             script_path = v;
         } else if (opt == "--answers-from") {
             answers_log = v;
+        } else if (opt == "--log-run") {
+            char* end = nullptr;
+            log_run = std::strtoul(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0' || log_run == 0) return usage("--log-run erwartet eine Zahl ab 1");
         } else {
             return usage("unbekannte Option " + opt);
         }
@@ -130,13 +139,17 @@ int main(int argc, char** argv) {
 
     forms::headless::Session session(screen);
     if (!script_path.empty() && !answers_log.empty()) return usage("--script und --answers-from schließen einander aus");
+    if (log_run != 0 && answers_log.empty()) return usage("--log-run gilt nur mit --answers-from");
     if (!answers_log.empty()) {
         // The answers the unattended installer took, its "> ACTION" lines.
         std::ifstream in(answers_log, std::ios::binary);
         if (!in) return usage("Protokoll " + answers_log + " lässt sich nicht lesen");
-        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        log_text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (log_run > setup::unattended::runs_in_log(log_text))
+            return usage("Protokoll " + answers_log + " hat nur " +
+                         std::to_string(setup::unattended::runs_in_log(log_text)) + " Läufe");
         std::string error;
-        if (!session.user().parse(setup::unattended::answers_from_log(log), error)) {
+        if (!session.user().parse(setup::unattended::answers_from_log(log_text, log_run), error)) {
             std::fprintf(stderr, "korvelt-setup-sim: %s: %s\n", answers_log.c_str(), error.c_str());
             return exit_usage;
         }
@@ -144,9 +157,10 @@ int main(int argc, char** argv) {
     if (!script_path.empty()) {
         std::ifstream in(script_path, std::ios::binary);
         if (!in) return usage("Skript " + script_path + " lässt sich nicht lesen");
-        const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string error;
-        if (!session.user().parse(setup::unattended::expand_short_forms(script), error)) {
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string error, script;
+        if (!setup::unattended::script_text(bytes, script, error) ||
+            !session.user().parse(setup::unattended::expand_short_forms(script), error)) {
             std::fprintf(stderr, "korvelt-setup-sim: %s: %s\n", script_path.c_str(), error.c_str());
             return exit_usage;
         }
@@ -176,9 +190,26 @@ int main(int argc, char** argv) {
         }
     }
     session.transcript().on_line = nullptr;
+    // A replay says whether it went the way of the log.
+    auto compare = [&](const std::string& ending) {
+        if (answers_log.empty()) return;
+        const std::string mine = session.transcript().text() + ending;
+        const std::string theirs = setup::unattended::transcript_of_log(log_text, log_run);
+        std::size_t line = 1, at = 0;
+        while (at < mine.size() && at < theirs.size() && mine[at] == theirs[at])
+            if (mine[at++] == '\n') ++line;
+        if (mine == theirs)
+            std::fprintf(stderr, "korvelt-setup-sim: der Lauf gleicht dem Protokoll\n");
+        else
+            std::fprintf(stderr,
+                         "korvelt-setup-sim: der Lauf weicht vom Protokoll ab, ab Zeile %zu "
+                         "(ohne die #-Zeilen gezählt)\n",
+                         line);
+    };
     if (!abort_reason.empty()) {
         std::printf("abort %s\n", abort_reason.c_str());
         std::fflush(stdout);
+        compare("abort " + abort_reason + "\n");
         return exit_script;
     }
     if (!session.user().empty()) {
@@ -186,5 +217,6 @@ int main(int argc, char** argv) {
     }
     std::printf("exit %d\n", code);
     std::fflush(stdout);
+    compare("exit " + std::to_string(code) + "\n");
     return code;
 }
