@@ -71,7 +71,12 @@ TEST_F(BackupToolTest, MakeVerifyListAndUnpack) {
 
 TEST_F(BackupToolTest, MakeWithCounterFileAdvancesIt) {
     backup_test::write_data_folder(root / "data", {.participants = 5});
+    // Without its counter file the count would start again at 1: only when asked.
     Run r = run({"make", p("data"), p("backups"), "--counter", p("ss.dat")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("ss.dat fehlt"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(root / "backups" / "SEM00001.W01"));
+    r = run({"make", p("data"), p("backups"), "--counter", p("ss.dat"), "--overwrite"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(fs::exists(root / "backups" / "SEM00001.W01"));
     r = run({"make", p("data"), p("backups"), "--counter", p("ss.dat")});
