@@ -34,6 +34,11 @@ std::string where(const std::string& path, std::uint32_t block) {
     return s + ")";
 }
 
+// Data of version 3.51 keeps participant records of 1283 bytes; a set of
+// such data saves them so.
+constexpr std::string_view old_participant_file = "TLNDAT.DAT";
+constexpr std::uint16_t old_participant_size = 1283;
+
 bool ends_with_nocase(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && base::cp1252_upper(s.substr(s.size() - tail.size())) == base::cp1252_upper(tail);
 }
@@ -225,10 +230,12 @@ ReadResult SetReader::check(std::vector<SetFault>& faults) {
             fault(FaultKind::record_size, k, 0,
                   damaged(text("Satzgröße ") + num(e.record_size) + text(" ungültig, möglich sind 1 bis 16379") + where(path, 0)));
             blocks_readable[i] = false;
-        } else if (known[i] != std::string::npos && (complete_set[known[i]].header_flag == 0 || e.block_count == 0) &&
-                   e.record_size != complete_set[known[i]].record_size) {
-            // A keyed file with records names its size in its header record
-            // (checked with the blocks); every other file has the table's.
+        } else if (known[i] != std::string::npos && e.record_size != complete_set[known[i]].record_size &&
+                   !(complete_set[known[i]].name == old_participant_file && e.record_size == old_participant_size &&
+                     e.block_count != 0)) {
+            // Every file has the table's size; only the participant file of
+            // data version 3.51 has its own (its header names it, checked
+            // with the blocks).
             fault(FaultKind::record_size, k, 0,
                   damaged(text("Satzgröße ") + num(e.record_size) + text(" passt nicht zur Datei, sie hat ") +
                           num(complete_set[known[i]].record_size) + where(path, 0)));

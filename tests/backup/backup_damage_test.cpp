@@ -10,6 +10,7 @@
 
 #include "backup/backup_reader.h"
 #include "backup/backup_set.h"
+#include "backup/backup_writer.h"
 #include "base/cp1252.h"
 #include "tests/backup/backup_fixture.h"
 #include "tests/backup/data_folder_gen.h"
@@ -156,7 +157,9 @@ const std::vector<Case>& cases() {
         {"plain file's record size off the table", [](Crafted& s) { base::put_u16le(s.entry(1) + 44, 5438); },
          backup::FaultKind::record_size, "Satzgröße 5438 passt nicht zur Datei, sie hat 5439"},
         {"keyed file's record size off its header", [](Crafted& s) { base::put_u16le(s.entry(2) + 44, 480); },
-         backup::FaultKind::record_size, "Satzgröße 480 im Katalog, der Kopfsatz nennt 481 (Datei \\WKORVELTD\\SEM\\TLNDAT.IX1, Block 1)"},
+         backup::FaultKind::record_size, "Satzgröße 480 passt nicht zur Datei, sie hat 481"},
+        {"keyed file's header naming another size", [](Crafted& s) { base::put_u16le(s.block(2) + 4 + 12, 482); },
+         backup::FaultKind::record_size, "Satzgröße 481 im Katalog, der Kopfsatz nennt 482 (Datei \\WKORVELTD\\SEM\\TLNDAT.IX1, Block 1)"},
         {"empty file's record size off the table", [](Crafted& s) { base::put_u16le(s.entry(3) + 44, 267); },
          backup::FaultKind::record_size, "Satzgröße 267 passt nicht zur Datei, sie hat 266"},
         {"header record not 14 bytes", [](Crafted& s) { base::put_u16be(s.block(2) + 2, 13); }, backup::FaultKind::stored_length,
@@ -230,6 +233,107 @@ TEST_F(BackupDamageTest, EachDamageIsNamedAndARefusedSetWritesNothing) {
         EXPECT_EQ(r.outcome, backup::ReadOutcome::damaged);
         EXPECT_EQ(r.message, faults.front().message);
         EXPECT_EQ(files_written(), 0u);
+    }
+}
+
+// The sets the tests make: the crafted one and sets the writer makes from
+// data folders of today's layout, of 3.51 (participant records of 1283
+// bytes), without the optional file, and with many participants.
+std::vector<std::pair<std::string, Crafted>> made_sets(backup_test::TempDrive& drive) {
+    std::vector<std::pair<std::string, Crafted>> sets;
+    sets.emplace_back("crafted", Crafted{});
+    struct Folder {
+        const char* what;
+        backup_test::GenOptions options;
+        bool version_351;
+    };
+    const Folder folders[] = {
+        {"3.52 data", {.participants = 5}, false},
+        {"3.51 data", {.participants = 12, .seed = 3}, true},
+        {"without ERRTEXT.DAT", {.participants = 30, .with_errtext = false, .seed = 2}, false},
+        {"300 participants", {.participants = 300, .seed = 4}, false},
+    };
+    int number = 0;
+    for (const auto& f : folders) {
+        const fs::path dir = drive.host("made/" + std::to_string(++number));
+        backup_test::write_data_folder(dir, f.options);
+        if (f.version_351) {
+            // A header naming 1283 and a few old-layout records.
+            Bytes old(1283 * 4, 0);
+            base::put_i32le(old.data(), -1);
+            base::put_u16le(old.data() + 12, 1283);
+            for (std::size_t r = 1; r < 4; ++r) old[r * 1283 + 10] = static_cast<std::uint8_t>(r);
+            std::ofstream(dir / "TLNDAT.DAT", std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char*>(old.data()), static_cast<std::streamsize>(old.size()));
+        }
+        const auto m = backup::make_backup_set(drive.sys(), "C:\\made\\" + std::to_string(number), "C:\\made", number);
+        EXPECT_TRUE(m.ok()) << base::cp1252_to_utf8(m.message);
+        Crafted c;
+        c.catalogue = backup_test::read_host_file(drive.host("made/" + backup::catalogue_file_name(number)));
+        c.data = backup_test::read_host_file(drive.host("made/" + backup::data_file_name(number)));
+        sets.emplace_back(f.what, std::move(c));
+    }
+    return sets;
+}
+
+// Every single-bit flip of every catalogue byte, on every set the tests
+// make: the check catches each one that the format can reveal. What passes
+// lies only in the bytes behind a path's last character, which the format
+// leaves undefined and the reader never uses, so the set rebuilds exactly
+// as before.
+TEST_F(BackupDamageTest, NoSingleBitFlipInACatalogueThatTheFormatCanRevealPasses) {
+    for (auto& [what, set] : made_sets(drive)) {
+        SCOPED_TRACE(what);
+        place(set);
+        {
+            backup::SetReader reader(drive.sys());
+            ASSERT_TRUE(reader.open(backup::set_paths("C:\\B", 7)).ok());
+            std::vector<backup::SetFault> faults;
+            ASSERT_TRUE(reader.check(faults).ok());
+            ASSERT_TRUE(faults.empty()) << base::cp1252_to_utf8(faults.front().message);
+        }
+        const base::TBackupCatalogue original = base::TBackupCatalogue::decode(set.catalogue.data());
+        std::size_t caught = 0, passed = 0;
+        const fs::path cat = drive.host("B/SEM00007.W01");
+        for (std::size_t at = 0; at < base::TBackupCatalogue::size; ++at) {
+            // The bytes behind the n-th entry's path length: undefined.
+            const std::size_t entry = at < 8 ? 0 : (at - 8) / 48 + 1;
+            const std::size_t in_entry = at < 8 ? 0 : (at - 8) % 48;
+            const bool undefined = entry >= 1 && entry <= original.count && in_entry >= 2 && in_entry <= 41 &&
+                                   in_entry - 2 >= original.entries[entry - 1].path.size();
+            for (int bit = 0; bit < 8; ++bit) {
+                // One byte rewritten in place (a truncated rewrite would make
+                // the file system flush every time).
+                const auto put = [&](std::uint8_t value) {
+                    std::fstream io(cat, std::ios::binary | std::ios::in | std::ios::out);
+                    io.seekp(static_cast<std::streamoff>(at));
+                    io.put(static_cast<char>(value));
+                };
+                put(static_cast<std::uint8_t>(set.catalogue[at] ^ (1u << bit)));
+                struct Restore {
+                    std::function<void()> undo;
+                    ~Restore() { undo(); }
+                } restore{[&] { put(set.catalogue[at]); }};
+                backup::SetReader reader(drive.sys());
+                const backup::ReadResult opened = reader.open(backup::set_paths("C:\\B", 7));
+                ASSERT_TRUE(opened.ok());
+                std::vector<backup::SetFault> faults;
+                ASSERT_TRUE(reader.check(faults).ok());
+                if (!reader.verdict().ok()) {
+                    ++caught;
+                    EXPECT_FALSE(undefined) << "byte " << at << " bit " << bit;
+                    continue;
+                }
+                ++passed;
+                ASSERT_TRUE(undefined) << "a flip of byte " << at << " bit " << bit << " passed";
+                // What the reader takes from the catalogue is unchanged.
+                EXPECT_EQ(reader.catalogue().count, original.count);
+                EXPECT_EQ(reader.catalogue().records_per_percent, original.records_per_percent);
+                EXPECT_EQ(reader.catalogue().entries, original.entries);
+            }
+        }
+        EXPECT_GT(caught, 0u);
+        EXPECT_EQ(caught + passed, base::TBackupCatalogue::size * 8);
     }
 }
 
