@@ -153,7 +153,19 @@ TEST_F(Inspect, FaultsAreFound) {
          },
          {"\\xxx  Prüfdatei", "\\WSICH-KORVELTD\\~SEM00001.001  Datensicherung, die nicht fertig"}},
         {"backup set without catalogue", [](Inspect& t) { fs::remove(t.d("WSICH-KORVELTD/SEM00000.W01")); },
-         {"SEM00000  ", "ohne Katalog .W01", "Datensicherung SEM00000 ist unvollständig"}},
+         {"SEM00000  ", "ohne Katalog .W01", "Datensicherung SEM00000 in ", "ist unvollständig"}},
+        // A byte outside code page 1252 in the catalogue: the report names it
+        // as \x8F, the JSON as \u008F, and every parser reads the JSON.
+        {"damaged backup set",
+         [](Inspect& t) {
+             std::fstream f(t.d("WSICH-KORVELTD/SEM00000.W01"), std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(8 + 2 + 15);
+             f.put(static_cast<char>(0x8F));
+         },
+         {"SEM00000  ", "beschädigt: Sicherung beschädigt: Eintrag 1 nennt \"\\WKORVELTD\\SEM\\\\x8FTAMM.DAT\"",
+          "Datensicherung SEM00000 in "}},
+        {"extraction temporary in the root", [](Inspect& t) { write_file(t.d("KORVELT.EXE.kvtmp"), "halb"); },
+         {"\\KORVELT.EXE.kvtmp  temporäre Datei einer abgebrochenen Extraktion"}},
         {"data not converted",
          [](Inspect& t) {
              std::fstream f(t.d("WKORVELTD/SEM/STAMM.DAT"), std::ios::in | std::ios::out | std::ios::binary);
@@ -186,6 +198,42 @@ TEST_F(Inspect, FaultsAreFound) {
                   0)
             << j.out;
     }
+}
+
+// The restore looks for sets on drive C:. A copy of C: that holds only
+// sets is reported with them, each judged as backup verify judges it, and
+// --backups judges the sets of another folder beside an installation.
+TEST_F(Inspect, BackupSetsOnAnotherDrive) {
+    fs::copy(Installed::folder() + "/c", root_ + "/c", fs::copy_options::recursive);
+    const auto c = test_support::run_process(tool + " inspect " + root_ + "/c 2>&1");
+    EXPECT_EQ(c.code, 0) << c.out;
+    EXPECT_THAT(c.out, HasSubstr("SEM00000  "));
+    EXPECT_THAT(c.out, HasSubstr("in Ordnung"));
+    EXPECT_THAT(c.out, HasSubstr("das Laufwerk hält nur Datensicherungen"));
+
+    fs::remove_all(d("WSICH-KORVELTD"));
+    const auto alone = test_support::run_process(tool + " inspect " + root_ + "/d 2>&1");
+    EXPECT_EQ(alone.code, 0) << alone.out;
+    EXPECT_THAT(alone.out, HasSubstr("die Rücksicherung sucht sie in C:\\WSICH-KORVELTD"));
+
+    {
+        std::fstream f(root_ + "/c/WSICH-KORVELTD/SEM00000.W01", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(6);
+        f.put(static_cast<char>(0x7F));  // records per percent
+    }
+    const std::string backups = root_ + "/c/WSICH-KORVELTD";
+    const auto r = test_support::run_process(tool + " inspect " + root_ + "/d --backups " + backups + " 2>&1");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("Datensicherungen (" + backups + "):"));
+    EXPECT_THAT(r.out, HasSubstr("Datensicherung SEM00000 in " + backups + ": Sicherung beschädigt: Sätze je Prozent"));
+    const auto j = test_support::run_process(tool + " inspect " + root_ + "/d --backups " + backups + " --json");
+    write_file(root_ + "/report.json", j.out);
+    EXPECT_EQ(test_support::run_process("python3 -c 'import json,sys; r=json.load(open(sys.argv[1])); "
+                                        "sys.exit(0 if r[\"backup_sets\"][0][\"sound\"] is False else 1)' " +
+                                        root_ + "/report.json")
+                  .code,
+              0)
+        << j.out;
 }
 
 TEST_F(Inspect, UnreadableRootAndUsage) {
