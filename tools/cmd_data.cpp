@@ -184,7 +184,9 @@ int reindex(const std::string& folder) {
         print("Nicht neu aufgebaut: %s\n", r.message.c_str());
         return 1;
     }
-    for (const data::RepeatedNumber& rep : r.left_out_of_ix2) {
+    // Only a finished build knows which numbers came twice.
+    if (r.outcome != data::ReindexOutcome::failed)
+        for (const data::RepeatedNumber& rep : r.left_out_of_ix2) {
         print("Satz %d hat die Teilnehmernummer \"%s\" ein zweites Mal; er fehlt in tlndat.ix2\n", rep.record,
                     u8(rep.number).c_str());
     }
