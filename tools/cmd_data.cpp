@@ -14,6 +14,7 @@
 #include "base/records/participant_record.h"
 #include "common/run_state.h"
 #include "data/check.h"
+#include "data/folder_check.h"
 #include "data/reindex.h"
 #include "data/umsetzrout_run.h"
 #include "platform/host.h"
@@ -148,23 +149,49 @@ int convert(const std::string& folder) {
     return exit_code::faults;
 }
 
-int check(const std::string& folder) {
+int check(const std::string& folder, bool old_checks, bool fix_version) {
     auto system = platform::make_host_system();
     std::string path;
     if (const int rc = enter_folder(*system, folder, "check", path)) return rc;
+    if (fix_version) {
+        const std::string why = data::fix_data_version(*system, "");
+        if (!why.empty()) {
+            out("Nicht geändert: " + printable(why) + "\n");
+            return exit_code::faults;
+        }
+        out("stamm.dat nennt jetzt die Version 3.52.\n");
+    }
+    // First the verdict on the folder as a whole: data that are not 3.52,
+    // or not whole, get one line, not a fault for every record.
+    const data::FolderVerdict verdict = data::judge_data_folder(*system, "");
+    const bool deep = verdict.state == data::FolderState::current;
+    if (!deep) {
+        out(printable(verdict.faults.front()) + "\n");
+        if (verdict.state == data::FolderState::old_version && old_checks) {
+            const data::OldFileCheck old = data::check_old_participant_file(*system, "");
+            for (const std::string& fault : old.faults) out("FEHLER " + printable(fault) + "\n");
+            print("tlndat.dat (3.51): %lld Sätze, %lld lebend, %lld gelöscht; %zu Fehler\n",
+                  static_cast<long long>(old.records), static_cast<long long>(old.live_records),
+                  static_cast<long long>(old.deleted_records), old.faults.size());
+        }
+        return exit_code::faults;
+    }
     const data::CheckResult result = data::check_participant_files(*system, "");
-    for (const std::string& fault : result.faults) print("FEHLER %s\n", fault.c_str());
+    // Fault texts can hold any byte of a damaged file: each stays one line.
+    for (const std::string& fault : verdict.faults) out("FEHLER " + printable(fault) + "\n");
+    for (const std::string& fault : result.faults) out("FEHLER " + printable(fault) + "\n");
     print("tlndat.dat: %lld Sätze, %lld lebend, %lld gelöscht\n", static_cast<long long>(result.records),
                 static_cast<long long>(result.live_records), static_cast<long long>(result.deleted_records));
     for (std::size_t i = 0; i < 4; ++i) {
         print("tlndat.ix%zu: %zu Schlüssel, %d Seiten, Wurzel %d, Tiefe %d\n", i + 1, result.entries[i].size(),
                     result.shapes[i].pages, result.shapes[i].root, result.shapes[i].depth);
     }
-    if (result.clean()) {
+    const std::size_t faults = verdict.faults.size() + result.faults.size();
+    if (faults == 0) {
         print("Keine Fehler gefunden.\n");
         return 0;
     }
-    print("%zu Fehler gefunden.\n", result.faults.size());
+    print("%zu Fehler gefunden.\n", faults);
     return 1;
 }
 
@@ -344,9 +371,12 @@ const AreaHelp data_help = {
     {
         {"convert", "ORDNER", "Setzt Daten der Version 3.51 an Ort und Stelle auf 3.52 um, wie das Umsetzungsfenster.",
          {{"ORDNER", "der Datenordner (die Dateien von \\WKORVELTD\\SEM)"}}},
-        {"check", "ORDNER",
-         "Prüft tlndat.dat und die vier Indexdateien und nennt jeden Fehler (Rückgabewert 1 bei einem).",
-         {{"ORDNER", "der Datenordner (die Dateien von \\WKORVELTD\\SEM)"}}},
+        {"check", "ORDNER [--alt] [--fix-version]",
+         "Urteilt über den Datenordner (Stammdatei, Version, Pflichtdateien, Dateilängen) und prüft bei Daten der "
+         "Version 3.52 tlndat.dat mit den vier Indexdateien; nennt jeden Fehler (Rückgabewert 1 bei einem).",
+         {{"ORDNER", "der Datenordner (die Dateien von \\WKORVELTD\\SEM)"},
+          {"--alt", "bei Daten der Version 3.51 auch deren Teilnehmerdatei prüfen (Kopfsatz, Länge, Freikette)"},
+          {"--fix-version", "stamm.dat auf 3.52 setzen, wenn sie 3.51 nennt, tlndat.dat aber ganz im Format 3.52 ist"}}},
         {"reindex", "ORDNER", "Baut die vier Indexdateien von Daten der Version 3.52 aus tlndat.dat neu auf.",
          {{"ORDNER", "der Datenordner (die Dateien von \\WKORVELTD\\SEM)"}}},
         {"dump", "DATEI", "Gibt eine Stamm-, Teilnehmer- oder Indexdatei Satz für Satz aus.",
@@ -362,9 +392,33 @@ int cmd_data(const Args& args) {
         err("korvelt-tool data: unbekannter Befehl '" + args[0] + "'\n");
         return usage();
     }
+    if (args[0] == "check") {
+        std::string folder;
+        bool old_checks = false, fix_version = false;
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--alt") {
+                old_checks = true;
+            } else if (args[i] == "--fix-version") {
+                fix_version = true;
+            } else if (args[i].starts_with("--")) {
+                err("korvelt-tool data check: unbekannte Option '" + args[i] + "'\n");
+                return usage("check");
+            } else if (folder.empty()) {
+                folder = args[i];
+            } else {
+                return usage("check");
+            }
+        }
+        if (folder.empty()) return usage("check");
+        return check(folder, old_checks, fix_version);
+    }
+    for (std::size_t i = 1; i < args.size(); ++i)
+        if (args[i].starts_with("--")) {
+            err("korvelt-tool data " + args[0] + ": unbekannte Option '" + args[i] + "'\n");
+            return usage(args[0]);
+        }
     if (args.size() != 2) return usage(args[0]);
     if (args[0] == "convert") return convert(args[1]);
-    if (args[0] == "check") return check(args[1]);
     if (args[0] == "reindex") return reindex(args[1]);
     return dump(args[1]);
 }
