@@ -19,6 +19,7 @@
 #include "base/records/master_record.h"
 #include "base/version.h"
 #include "data/check.h"
+#include "data/folder_check.h"
 #include "platform/host.h"
 #include "platform/sha256.h"
 #include "setup/package/package_reader.h"
@@ -559,7 +560,15 @@ int cmd_inspect(const Args& args) {
             rep.problems.push_back("keine Stammdatei \\WKORVELTD\\SEM\\stamm.dat");
         }
         if (rep.data_found) {
-            if (rep.data_version != base::current_data_version) {
+            // The folder's verdict as data check gives it: missing or cut
+            // files, a conversion left half-way, a version the files contradict.
+            const data::FolderVerdict verdict = data::judge_data_folder(*sys, sem);
+            if (verdict.state == data::FolderState::current || verdict.state == data::FolderState::half_converted ||
+                verdict.state == data::FolderState::version_mismatch)
+                for (const auto& f : verdict.faults) rep.problems.push_back("Daten: " + f);
+            if (verdict.state == data::FolderState::half_converted || verdict.state == data::FolderState::version_mismatch) {
+                // The participant check would only repeat the verdict.
+            } else if (rep.data_version != base::current_data_version) {
                 rep.problems.push_back("Daten der Version " + u8(rep.data_version) + " statt " +
                                        std::string(base::current_data_version) + " (nicht umgesetzt)");
             } else if (sys->set_current_directory(sem) == code::ok) {

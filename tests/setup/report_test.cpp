@@ -166,13 +166,21 @@ TEST_F(Inspect, FaultsAreFound) {
           "Datensicherung SEM00000 in "}},
         {"extraction temporary in the root", [](Inspect& t) { write_file(t.d("KORVELT.EXE.kvtmp"), "halb"); },
          {"\\KORVELT.EXE.kvtmp  temporäre Datei einer abgebrochenen Extraktion"}},
-        {"data not converted",
+        // A master record saying 3.51 over converted data: the way out is named.
+        {"3.51 master record over 3.52 data",
          [](Inspect& t) {
              std::fstream f(t.d("WKORVELTD/SEM/STAMM.DAT"), std::ios::in | std::ios::out | std::ios::binary);
              f.seekp(102);
              f.write("\x04" "3.51", 5);
          },
-         {"Datenversion 3.51", "nicht geprüft", "Daten der Version 3.51 statt 3.52"}},
+         {"Datenversion 3.51", "nicht geprüft", "stamm.dat nennt 3.51, tlndat.dat hat aber Sätze der Version 3.52",
+          "--fix-version"}},
+        {"data files missing and cut",
+         [](Inspect& t) {
+             fs::remove(t.d("WKORVELTD/SEM/SEMDAT.DAT"));
+             fs::resize_file(t.d("WKORVELTD/SEM/ORTDAT.DAT"), 100);
+         },
+         {"Daten: Pflichtdatei SEMDAT.DAT fehlt", "Daten: ORTDAT.DAT ist 100 Bytes lang"}},
         {"no master file", [](Inspect& t) { fs::remove(t.d("WKORVELTD/SEM/STAMM.DAT")); },
          {"keine Stammdatei stamm.dat"}},
         {"no program folder", [](Inspect& t) { fs::remove_all(t.d("WKORVELTD")); },
