@@ -14,6 +14,7 @@
 #include "base/records/participant_record.h"
 #include "common/run_state.h"
 #include "data/check.h"
+#include "data/convert_audit.h"
 #include "data/folder_check.h"
 #include "data/reindex.h"
 #include "data/umsetzrout_run.h"
@@ -85,11 +86,49 @@ std::uint64_t file_bytes(platform::System& system, const std::string& path) {
     return found[0].size;
 }
 
+// Where convert keeps the old files when the data it converts are not whole.
+constexpr std::string_view kept_folder = "VOR-UMSETZUNG";
+
+std::string participant_text(const data::AuditedParticipant& p) {
+    std::string t = "Satz " + std::to_string(p.record);
+    if (!p.number.empty()) t += " Nr \"" + u8(p.number) + "\"";
+    if (!p.name.empty()) t += " \"" + u8(p.name) + "\"";
+    return t;
+}
+
+void report_losses(const data::ConversionAudit& audit, const std::string& path) {
+    for (const auto& p : audit.lost)
+        out("VERLOREN " + participant_text(p) + ": die alten Indexdateien nennen ihn, tlndat.dat hat ihn nicht mehr\n");
+    for (const auto& p : audit.blank) out("LEER " + participant_text(p) + ": ohne Name und Nummer übernommen\n");
+    if (audit.partial_record) out("tlndat.dat endet mit einem angebrochenen Satz: die Datei ist abgeschnitten\n");
+    if (!audit.indexes_read) out("Kein Vergleich mit den alten Indexdateien möglich: " + audit.index_problem + "\n");
+    out("Die Daten waren nicht vollständig: " + std::to_string(audit.lost.size()) + " von " + std::to_string(audit.listed) +
+        " Teilnehmern der alten Indexdateien verloren, " + std::to_string(audit.blank.size()) +
+        " leer. Die alten Dateien liegen in " + shown(path + "\\" + std::string(kept_folder)) + ".\n");
+}
+
 int convert(const std::string& folder) {
     auto host = platform::make_host_system();
     ProgressSystem system(*host);
     std::string path;
     if (const int rc = enter_folder(system, folder, "convert", path)) return rc;
+    // Before anything changes: what the old indexes list that the data file
+    // no longer holds. The conversion converts what it reads; the audit
+    // says what that leaves out, and the old files are kept when it does.
+    data::ConversionAudit audit;
+    bool audited = false;
+    if (data::judge_data_folder(*host, "").state == data::FolderState::old_version) {
+        audit = data::audit_conversion(*host, "");
+        audited = true;
+        if (audit.loses()) {
+            const std::string why = data::keep_old_files(*host, "", kept_folder);
+            if (!why.empty()) {
+                out("Nicht umgesetzt: Die Daten sind unvollständig, und die alten Dateien lassen sich nicht sichern: " +
+                    printable(why) + ". Die Daten sind unverändert.\n");
+                return exit_code::faults;
+            }
+        }
+    }
     // The run copies tlndat.dat to its working copy htlndat.dat and reads
     // that again record by record.
     Progress progress("Daten werden umgesetzt", 2 * file_bytes(system, path + "\\tlndat.dat"));
@@ -134,6 +173,10 @@ int convert(const std::string& folder) {
                   s.resumed ? " (Fortsetzung eines abgebrochenen Laufs)" : "", static_cast<long long>(s.old_records),
                   static_cast<long long>(s.live_records), static_cast<long long>(s.deleted_records),
                   static_cast<long long>(s.refused_ix2), static_cast<long long>(s.codes_cut));
+            if (audited && audit.loses()) {
+                report_losses(audit, path);
+                return exit_code::faults;
+            }
             return exit_code::done;
         case data::ConversionOutcome::too_old:
             print("Nicht umgesetzt: Datenversion '%s' ist älter als 3.51.\n",

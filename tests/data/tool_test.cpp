@@ -142,6 +142,44 @@ TEST_F(DataTool, FixVersionOnlyForPlain352Data) {
     EXPECT_EQ(run(tools::cmd_data, {"check", old, "--frobnicate"}), 2);
 }
 
+// data convert holds what it read against the old index files: every
+// participant they list that the data file lost, or that comes out blank,
+// is named; the run ends 1 and keeps the old files beside the data.
+TEST_F(DataTool, ConvertNamesWhatDamagedOldDataLose) {
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+        int code;
+        std::vector<std::string> says;
+    };
+    constexpr std::size_t rs = 1283;
+    const std::vector<Case> cases = {
+        {"whole", [](Bytes&) {}, 0, {"300 übernommen"}},
+        {"cut after 200 records and a half", [](Bytes& d) { d.resize(rs * 201 + rs / 2); }, 1,
+         {"VERLOREN Satz ", "tlndat.dat endet mit einem angebrochenen Satz", "Teilnehmern der alten Indexdateien verloren"}},
+        {"4 KB zeroed", [](Bytes& d) { std::fill(d.begin() + rs * 10, d.begin() + rs * 10 + 4096, 0); }, 1,
+         {"LEER Satz 10 ", "LEER Satz 13 ", "0 von 300 Teilnehmern der alten Indexdateien verloren, 4 leer"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string d = dir("k" + std::to_string(++n));
+        ASSERT_EQ(run(tools::cmd_sample, {d, "--participants", "300", "--seed", "7", "--version", "3.51"}), 0);
+        Bytes tln = bytes(d + "/tlndat.dat");
+        c.damage(tln);
+        std::ofstream(d + "/tlndat.dat", std::ios::binary | std::ios::trunc).write(tln.data(), static_cast<std::streamsize>(tln.size()));
+        const Bytes ix2 = bytes(d + "/tlndat.ix2");
+        EXPECT_EQ(run(tools::cmd_data, {"convert", d}), c.code) << out;
+        for (const auto& l : c.says) EXPECT_NE(out.find(l), std::string::npos) << out;
+        EXPECT_EQ(fs::exists(d + "/VOR-UMSETZUNG"), c.code != 0);
+        if (c.code != 0) {
+            EXPECT_NE(out.find("Die alten Dateien liegen in " + d + "/VOR-UMSETZUNG"), std::string::npos) << out;
+            EXPECT_EQ(bytes(d + "/VOR-UMSETZUNG/tlndat.dat"), tln);
+            EXPECT_EQ(bytes(d + "/VOR-UMSETZUNG/tlndat.ix2"), ix2);
+        }
+    }
+}
+
 TEST_F(DataTool, ConvertRefusesTooOldData) {
     const std::string d = dir("alt");
     ASSERT_EQ(run(tools::cmd_sample, {d, "--participants", "10"}), 0);
