@@ -115,7 +115,6 @@ int cmd_make(const Args& given_args) {
         } else if (args[3] == "--counter") {
             if (!to_system(args[4], counter)) return exit_code::usage;
         } else {
-            err("korvelt-tool backup make: unbekannte Option '" + args[3] + "'\n");
             return usage("make");
         }
     }
@@ -406,6 +405,18 @@ const AreaHelp backup_help = {
 int cmd_backup(const Args& args) {
     start_command();
     if (const int help = answer_help(backup_help, args); help >= 0) return help;
+    // An option the command does not know is named, not only answered with the usage.
+    {
+        const std::vector<std::string> known = args[0] == "make"     ? std::vector<std::string>{"--number", "--counter", "--overwrite"}
+                                               : args[0] == "unpack" ? std::vector<std::string>{"--overwrite"}
+                                                                     : std::vector<std::string>{};
+        for (std::size_t i = 1; i < args.size(); ++i)
+            if (args[i].starts_with("--") && std::find(known.begin(), known.end(), args[i]) == known.end() &&
+                (args[0] == "make" || args[0] == "list" || args[0] == "verify" || args[0] == "unpack")) {
+                err("korvelt-tool backup " + args[0] + ": unbekannte Option '" + args[i] + "'\n");
+                return usage(args[0]);
+            }
+    }
     if (args[0] == "make") return cmd_make(args);
     if (args[0] == "list") return cmd_list(args);
     if (args[0] == "verify") return cmd_verify(args);
