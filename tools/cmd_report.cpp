@@ -114,25 +114,28 @@ struct FileFound {
     platform::FileTime time;
 };
 
-// Every file below `root` + `folder` (folder "\WKORVELTD"), hidden ones too.
-platform::Result list_tree(platform::System& sys, const std::string& root, const std::string& folder,
-                           std::vector<FileFound>& out) {
+// Every file below `root` + `folder` (folder "\WKORVELTD"), hidden ones
+// too. A folder that cannot be read is added to `unreadable` with its code
+// ("\WKORVELTD\TDB (Fehler 5)"); the walk goes on with the others.
+void list_tree(platform::System& sys, const std::string& root, const std::string& folder, std::vector<FileFound>& out,
+               std::vector<std::string>& unreadable) {
     std::vector<platform::DirEntry> entries;
     const platform::Result r = sys.find_files(
         root + folder + "\\*.*", platform::attr::directory | platform::attr::hidden | platform::attr::system, entries);
     // A folder that is not there holds nothing (the root itself was read before).
-    if (r == code::file_not_found || r == code::no_more_files || r == code::path_not_found) return code::ok;
-    if (r != code::ok) return r;
+    if (r == code::file_not_found || r == code::no_more_files || r == code::path_not_found) return;
+    if (r != code::ok) {
+        unreadable.push_back(folder + " (Fehler " + std::to_string(r) + ")");
+        return;
+    }
     for (const auto& e : entries) {
         if (e.name == "." || e.name == "..") continue;
         const std::string path = folder + "\\" + e.name;
-        if (e.attributes & platform::attr::directory) {
-            if (platform::Result sub = list_tree(sys, root, path, out); sub != code::ok) return sub;
-        } else {
+        if (e.attributes & platform::attr::directory)
+            list_tree(sys, root, path, out, unreadable);
+        else
             out.push_back({path, e.size, e.last_write});
-        }
     }
-    return code::ok;
 }
 
 struct ProgramFile {
@@ -447,10 +450,8 @@ int cmd_inspect(const Args& args) {
     // A folder that cannot be read is a finding of the report, which goes on
     // with what it can read.
     std::vector<std::string> unreadable;
-    if (platform::Result r = list_tree(*sys, root_prefix, "\\WKORVELTD", program_tree); r != code::ok)
-        unreadable.push_back("\\WKORVELTD (Fehler " + std::to_string(r) + ")");
-    if (platform::Result r = list_tree(*sys, root_prefix, std::string(backup::backup_folder), backup_tree); r != code::ok)
-        unreadable.push_back(std::string(backup::backup_folder) + " (Fehler " + std::to_string(r) + ")");
+    list_tree(*sys, root_prefix, "\\WKORVELTD", program_tree, unreadable);
+    list_tree(*sys, root_prefix, std::string(backup::backup_folder), backup_tree, unreadable);
     // Files directly in the root: an extraction's temporaries can lie there.
     {
         std::vector<platform::DirEntry> top;
