@@ -22,6 +22,7 @@
 #include "data/folder_check.h"
 #include "platform/host.h"
 #include "platform/sha256.h"
+#include "setup/package/medium_seal.h"
 #include "setup/package/package_reader.h"
 #include "tools/commands.h"
 #include "setup/staging.h"
@@ -271,6 +272,58 @@ bool read_medium(platform::System& sys, const std::string& medium, std::vector<M
     return true;
 }
 
+// Against the medium: first its checksum file (a damaged medium is blamed,
+// not the installation), then every entry of its package and the documents
+// beside it, as the installation puts them. False only for a path that
+// cannot be given to the system.
+bool compare_with_medium(platform::System& sys, const std::string& medium_arg, Report& rep) {
+    std::string medium;
+    if (!to_system(medium_arg, medium)) return false;
+    std::vector<package::MediumFault> seal_faults;
+    const package::SealState seal = package::check_seal(sys, with_slash(medium), seal_faults, true);
+    const bool medium_damaged = seal == package::SealState::damaged;
+    for (const auto& f : seal_faults)
+        rep.problems.push_back("Medium beschädigt: " + u8(f.file) + " (Fehler " + std::to_string(f.code) +
+                               ", korvelt-tool package verify)");
+    std::vector<MediumEntry> entries;
+    read_medium(sys, medium, entries, rep.problems);
+    const std::string product = "KORVELT";
+    for (const std::string& doc : {product + "-Handbuch.pdf", "Informationen zu " + product + "-Demo.pdf",
+                                  base::utf8_literal("Ratgeber für Vereinsbuchführung.pdf"),
+                                  std::string("Struktur des Kontenrahmens.pdf")}) {
+        platform::Sha256Digest d{};
+        std::vector<platform::DirEntry> found;
+        if (sys.find_files(with_slash(medium) + doc, 0, found) != code::ok || found.empty()) continue;
+        if (platform::sha256_file(sys, with_slash(medium) + doc, d) != code::ok) continue;
+        entries.push_back({"\\WKORVELTD\\" + doc, platform::to_hex(d), found.front().size, true});
+    }
+    for (auto& p : rep.files)
+        // The backup counter is the program's own, made by the first restore.
+        p.against_medium = upper(p.path) == "\\WKORVELTD\\SS.DAT" ? "Sicherungszähler, vom Programm angelegt"
+                                                                   : "nicht auf dem Medium";
+    for (const auto& e : entries) {
+        if (!e.readable) continue;
+        auto it = std::find_if(rep.files.begin(), rep.files.end(),
+                               [&](const ProgramFile& p) { return upper(p.path) == upper(e.target); });
+        if (it == rep.files.end()) {
+            ProgramFile p;
+            p.path = e.target;
+            p.against_medium = "fehlt";
+            rep.files.push_back(p);
+            rep.problems.push_back(u8(e.target) + " fehlt (auf dem Medium vorhanden)");
+        } else if (it->sha256 == e.sha256 && it->size == e.size) {
+            it->against_medium = "gleich";
+        } else if (medium_damaged) {
+            // A damaged medium proves nothing against the installation.
+            it->against_medium = "weicht ab, das Medium ist beschädigt";
+        } else {
+            it->against_medium = "weicht ab";
+            rep.problems.push_back(u8(e.target) + " weicht vom Medium ab");
+        }
+    }
+    return true;
+}
+
 void print_text(const Report& r) {
     out("Installation unter " + r.root + "\n");
     if (!r.medium.empty()) out("verglichen mit dem Medium " + r.medium + "\n");
@@ -501,45 +554,7 @@ int cmd_inspect(const Args& args) {
         return upper(a.path) < upper(b.path);
     });
 
-    // Against the medium: every entry of its package, and the documents
-    // beside it, as the installation puts them.
-    if (!medium_arg.empty()) {
-        std::string medium;
-        if (!to_system(medium_arg, medium)) return 2;
-        std::vector<MediumEntry> entries;
-        read_medium(*sys, medium, entries, rep.problems);
-        const std::string product = "KORVELT";
-        for (const std::string& doc : {product + "-Handbuch.pdf", "Informationen zu " + product + "-Demo.pdf",
-                                      base::utf8_literal("Ratgeber für Vereinsbuchführung.pdf"),
-                                      std::string("Struktur des Kontenrahmens.pdf")}) {
-            platform::Sha256Digest d{};
-            std::vector<platform::DirEntry> found;
-            if (sys->find_files(with_slash(medium) + doc, 0, found) != code::ok || found.empty()) continue;
-            if (platform::sha256_file(*sys, with_slash(medium) + doc, d) != code::ok) continue;
-            entries.push_back({"\\WKORVELTD\\" + doc, platform::to_hex(d), found.front().size, true});
-        }
-        for (auto& p : rep.files)
-            // The backup counter is the program's own, made by the first restore.
-            p.against_medium = upper(p.path) == "\\WKORVELTD\\SS.DAT" ? "Sicherungszähler, vom Programm angelegt"
-                                                                       : "nicht auf dem Medium";
-        for (const auto& e : entries) {
-            if (!e.readable) continue;
-            auto it = std::find_if(rep.files.begin(), rep.files.end(),
-                                   [&](const ProgramFile& p) { return upper(p.path) == upper(e.target); });
-            if (it == rep.files.end()) {
-                ProgramFile p;
-                p.path = e.target;
-                p.against_medium = "fehlt";
-                rep.files.push_back(p);
-                rep.problems.push_back(u8(e.target) + " fehlt (auf dem Medium vorhanden)");
-            } else if (it->sha256 == e.sha256 && it->size == e.size) {
-                it->against_medium = "gleich";
-            } else {
-                it->against_medium = "weicht ab";
-                rep.problems.push_back(u8(e.target) + " weicht vom Medium ab");
-            }
-        }
-    }
+    if (!medium_arg.empty() && !compare_with_medium(*sys, medium_arg, rep)) return 2;
 
     // The data: version, then the check of the participant files.
     if (rep.program_folder) {

@@ -244,6 +244,23 @@ TEST_F(Inspect, BackupSetsOnAnotherDrive) {
         << j.out;
 }
 
+// A medium whose own checksum file shows it damaged is blamed, not the
+// installation made from a sound one.
+TEST_F(Inspect, ADamagedMediumIsBlamedNotTheInstallation) {
+    fs::copy(Installed::folder() + "/e", root_ + "/e", fs::copy_options::recursive);
+    flip(root_ + "/e/KORVELT-Handbuch.pdf", 3);
+    const auto r = test_support::run_process(tool + " inspect " + root_ + "/d --medium " + root_ + "/e 2>&1");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("Medium beschädigt: KORVELT-Handbuch.pdf (Fehler 23"));
+    EXPECT_THAT(r.out, HasSubstr("\\WKORVELTD\\KORVELT-Handbuch.pdf  [weicht ab, das Medium ist beschädigt]"));
+    EXPECT_THAT(r.out, Not(HasSubstr("weicht vom Medium ab")));
+    // A medium folder that is not there is named as it was typed.
+    const auto m = test_support::run_process(tool + " inspect " + root_ + "/d --medium " + root_ + "/kein-medium 2>&1");
+    EXPECT_EQ(m.code, 1) << m.out;
+    EXPECT_THAT(m.out, HasSubstr(root_ + "/kein-medium"));
+    EXPECT_THAT(m.out, Not(HasSubstr("Z:\\")));
+}
+
 TEST_F(Inspect, UnreadableRootAndUsage) {
     struct Case {
         std::string args;
