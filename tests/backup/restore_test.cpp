@@ -255,6 +255,19 @@ TEST_F(Restore, ADamagedSetFailsBeforeAnythingIsWritten) {
              io.put(static_cast<char>(p.size()));
              io.write(p.data(), static_cast<std::streamsize>(p.size()));
          }},
+        // Single flipped bits that a looser reader would restore "successfully".
+        {"a name one letter short",
+         [](const std::filesystem::path& b) {
+             std::fstream io(b / "SEM00009.W01", std::ios::in | std::ios::out | std::ios::binary);
+             io.seekp(8 + 48 + 1);
+             io.put(static_cast<char>(std::string("\\WKORVELTD\\SEM\\ORTDAT.DA").size()));
+         }},
+        {"a record size one byte short",
+         [](const std::filesystem::path& b) {
+             std::fstream io(b / "SEM00009.W01", std::ios::in | std::ios::out | std::ios::binary);
+             io.seekp(8 + 44);
+             io.put(static_cast<char>((1198 & 0xFF) ^ 0x01));
+         }},
         {"the name the master file is rebuilt under",
          [](const std::filesystem::path& b) {
              std::fstream io(b / "SEM00009.W01", std::ios::in | std::ios::out | std::ios::binary);
