@@ -189,7 +189,9 @@ int cmd_list(const Args& args) {
     auto sys = platform::make_host_system();
     std::vector<FoundSet> sets;
     if (Result r = find_sets(*sys, folder, sets); r != code::ok) {
-        if (r == code::path_not_found)
+        if (sys->file_exists(folder))
+            err("korvelt-tool: " + shown(folder) + " ist eine Datei, kein Ordner\n");
+        else if (r == code::path_not_found)
             err("korvelt-tool: Ordner " + shown(folder) + " fehlt" + error_text(r) + "\n");
         else
             err("korvelt-tool: Ordner " + shown(folder) + " kann nicht durchsucht werden" + error_text(r) + "\n");

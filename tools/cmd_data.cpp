@@ -68,7 +68,10 @@ KORVELT_PRINTF_FORMAT void eprint(const char* format, ...) {
 int enter_folder(platform::System& system, const std::string& folder, const char* command, std::string& path) {
     if (!to_system(folder, path)) return exit_code::usage;
     if (system.set_current_directory(path) != platform::code::ok) {
-        eprint("korvelt-tool data %s: der Ordner '%s' fehlt\n", command, folder.c_str());
+        if (system.file_exists(path))
+            err("korvelt-tool data " + std::string(command) + ": '" + folder + "' ist eine Datei, kein Ordner\n");
+        else
+            err("korvelt-tool data " + std::string(command) + ": der Ordner '" + folder + "' fehlt\n");
         return exit_code::faults;
     }
     return 0;

@@ -489,7 +489,10 @@ int cmd_inspect(const Args& args) {
         const platform::Result r =
             sys->find_files(root_prefix + "\\*.*", platform::attr::directory | platform::attr::hidden, top);
         if (r != code::ok && r != code::no_more_files && r != code::file_not_found) {
-            err("korvelt-tool inspect: " + root_arg + " lässt sich nicht lesen (Fehler " + std::to_string(r) + ")\n");
+            if (sys->file_exists(root_prefix))
+                err("korvelt-tool inspect: " + root_arg + " ist eine Datei, kein Ordner; WURZEL lässt sich nicht lesen\n");
+            else
+                err("korvelt-tool inspect: " + root_arg + " lässt sich nicht lesen (Fehler " + std::to_string(r) + ")\n");
             return 2;
         }
     }

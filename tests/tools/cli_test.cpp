@@ -96,6 +96,9 @@ TEST_F(ToolCli, PathsAreShownAsTheUserTypedThem) {
         {{"backup", "unpack", "Ordner mit Blanks/Größe/SEM00007.001", "ziel"}, ".", 1, "",
          "korvelt-tool: Katalog Ordner mit Blanks/Größe/SEM00007.W01 kann nicht geöffnet werden (Fehler 2)\n"},
         {{"data", "check", "weg"}, ".", 1, "", "korvelt-tool data check: der Ordner 'weg' fehlt\n"},
+        // A file where a folder is expected is called a file.
+        {{"data", "check", "daten/stamm.dat"}, ".", 1, "", "korvelt-tool data check: 'daten/stamm.dat' ist eine Datei, kein Ordner\n"},
+        {{"backup", "list", "daten/stamm.dat"}, ".", 1, "", "korvelt-tool: daten/stamm.dat ist eine Datei, kein Ordner\n"},
         {{"catalogue", "dump", "weg/text.txt"}, ".", 1, "", "korvelt-tool: 'weg/text.txt' lässt sich nicht lesen\n"},
         {{"package", "build", "medium", "weg/manifest.txt"}, ".", 1, "",
          "korvelt-tool: Manifest weg/manifest.txt lässt sich nicht lesen\n"},
