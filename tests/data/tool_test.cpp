@@ -180,6 +180,21 @@ TEST_F(DataTool, ConvertNamesWhatDamagedOldDataLose) {
     }
 }
 
+// A key holding a line feed and a NUL: each fault stays one line, the bytes
+// shown as \xNN, nothing cut at the NUL.
+TEST_F(DataTool, CheckShowsEveryByteOfADamagedKey) {
+    const std::string d = dir("nul");
+    ASSERT_EQ(run(tools::cmd_sample, {d, "--participants", "20", "--version", "3.52"}), 0);
+    {
+        std::fstream f(d + "/tlndat.dat", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(1529 * 3 + 10);
+        f.write("\x05" "A\nB\0C", 6);
+    }
+    EXPECT_EQ(run(tools::cmd_data, {"check", d}), 1);
+    EXPECT_NE(out.find("statt unter \"A\\x0AB\\x00C\"\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("A\nB"), std::string::npos) << out;
+}
+
 TEST_F(DataTool, ConvertRefusesTooOldData) {
     const std::string d = dir("alt");
     ASSERT_EQ(run(tools::cmd_sample, {d, "--participants", "10"}), 0);
