@@ -117,7 +117,7 @@ struct FileFound {
 
 // Every file below `root` + `folder` (folder "\WKORVELTD"), hidden ones
 // too. A folder that cannot be read is added to `unreadable` with its code
-// ("\WKORVELTD\TDB (Fehler 5)"); the walk goes on with the others.
+// ("\WKORVELTD\TDB lässt sich nicht lesen (Fehler 5)"); the walk goes on.
 void list_tree(platform::System& sys, const std::string& root, const std::string& folder, std::vector<FileFound>& out,
                std::vector<std::string>& unreadable) {
     std::vector<platform::DirEntry> entries;
@@ -126,7 +126,7 @@ void list_tree(platform::System& sys, const std::string& root, const std::string
     // A folder that is not there holds nothing (the root itself was read before).
     if (r == code::file_not_found || r == code::no_more_files || r == code::path_not_found) return;
     if (r != code::ok) {
-        unreadable.push_back(folder + " (Fehler " + std::to_string(r) + ")");
+        unreadable.push_back(folder + base::utf8_literal(" lässt sich nicht lesen (Fehler ") + std::to_string(r) + ")");
         return;
     }
     for (const auto& e : entries) {
@@ -526,7 +526,7 @@ int cmd_inspect(const Args& args) {
         rep.program_folder = sys->find_files(root_prefix + "\\WKORVELTD", platform::attr::directory, folder) == code::ok &&
                              !folder.empty() && (folder.front().attributes & platform::attr::directory);
     }
-    for (const auto& u : unreadable) rep.problems.push_back(u8(u) + " lässt sich nicht lesen");
+    for (const auto& u : unreadable) rep.problems.push_back(u8(u));
 
     // Leftovers first; what is left of the program folder outside \SEM are its files.
     for (const auto* tree : {&program_tree, &backup_tree})
@@ -692,7 +692,10 @@ int cmd_inspect(const Args& args) {
             rep.notes.push_back("kein Programmordner \\WKORVELTD; das Laufwerk hält nur Datensicherungen");
     }
     // The restore looks for sets on drive C: only.
-    if (rep.program_folder && backups_arg.empty() &&
+    const bool backups_unreadable = std::any_of(unreadable.begin(), unreadable.end(), [](const std::string& u) {
+        return upper(u).starts_with(upper(std::string(backup::backup_folder)));
+    });
+    if (rep.program_folder && backups_arg.empty() && !backups_unreadable &&
         std::none_of(rep.sets.begin(), rep.sets.end(), [](const BackupSet& b) { return b.data_file; }))
         rep.notes.push_back("unter " + root_arg +
                             " liegt keine Datensicherung; die Rücksicherung sucht sie in C:\\WSICH-KORVELTD. "

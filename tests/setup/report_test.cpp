@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -259,6 +260,24 @@ TEST_F(Inspect, ADamagedMediumIsBlamedNotTheInstallation) {
     EXPECT_EQ(m.code, 1) << m.out;
     EXPECT_THAT(m.out, HasSubstr(root_ + "/kein-medium"));
     EXPECT_THAT(m.out, Not(HasSubstr("Z:\\")));
+}
+
+// A folder that cannot be read is a finding of a full report, named as it
+// is. (As root every folder can be read: the tool then runs as nobody.)
+TEST_F(Inspect, AnUnreadableFolderIsAFinding) {
+    fs::permissions(d("WKORVELTD/TDB"), fs::perms::none);
+    fs::permissions(d("WSICH-KORVELTD"), fs::perms::none);
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec);
+    const std::string as = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const auto r = test_support::run_process(as + tool + " inspect " + root_ + "/d 2>&1");
+    fs::permissions(d("WKORVELTD/TDB"), fs::perms::owner_all);
+    fs::permissions(d("WSICH-KORVELTD"), fs::perms::owner_all);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("\\WKORVELTD\\TDB lässt sich nicht lesen (Fehler 5)"));
+    EXPECT_THAT(r.out, HasSubstr("\\WSICH-KORVELTD lässt sich nicht lesen (Fehler 5)"));
+    EXPECT_THAT(r.out, HasSubstr("Datenversion 3.52"));  // the rest is still reported
+    EXPECT_THAT(r.out, Not(HasSubstr("Ergebnis: in Ordnung")));
 }
 
 TEST_F(Inspect, UnreadableRootAndUsage) {
