@@ -269,8 +269,10 @@ TEST_F(Inspect, AnUnreadableFolderIsAFinding) {
     fs::permissions(d("WSICH-KORVELTD"), fs::perms::none);
     fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                                fs::perms::others_exec);
+    // A copy of the tool the other user can reach, wherever the build lies.
+    fs::copy_file(tool, root_ + "/korvelt-tool");
     const std::string as = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    const auto r = test_support::run_process(as + tool + " inspect " + root_ + "/d 2>&1");
+    const auto r = test_support::run_process(as + root_ + "/korvelt-tool inspect " + root_ + "/d 2>&1");
     fs::permissions(d("WKORVELTD/TDB"), fs::perms::owner_all);
     fs::permissions(d("WSICH-KORVELTD"), fs::perms::owner_all);
     EXPECT_EQ(r.code, 1) << r.out;
