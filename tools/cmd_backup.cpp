@@ -172,6 +172,19 @@ int cmd_make(const Args& given_args) {
         if (m.catalogue.entries[i].record_size != backup::complete_set[i].record_size)
             out("  " + std::string(backup::complete_set[i].name) + ": Satzgröße " + std::to_string(m.catalogue.entries[i].record_size) +
                 " laut Kopfsatz (aktuelle Datenversion: " + std::to_string(backup::complete_set[i].record_size) + ")\n");
+    // Data whose files contradict a set (a header naming a size no version
+    // has) make a set that verify and the restore refuse: said now, not at
+    // the restore.
+    backup::SetReader reader(*host);
+    std::vector<backup::SetFault> faults;
+    backup::ReadResult judged = reader.open(paths);
+    if (judged.ok()) judged = reader.check(faults);
+    if (judged.ok()) judged = reader.verdict();
+    if (!judged.ok()) {
+        err("korvelt-tool: die neue Sicherung besteht die Prüfung nicht: " + shown_message(judged.message) +
+            "; die Daten sind zu prüfen (korvelt-tool data check)\n");
+        return exit_code::faults;
+    }
     return exit_code::done;
 }
 

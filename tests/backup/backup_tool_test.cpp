@@ -121,6 +121,24 @@ TEST_F(BackupToolTest, NothingIsReplacedUnasked) {
     EXPECT_EQ(std::distance(fs::directory_iterator(sem), fs::directory_iterator()), 22);
 }
 
+// A data folder whose keyed file names a record size no version has makes
+// a set the restore would refuse: make says so at once.
+TEST_F(BackupToolTest, MakeSaysWhenItsSetWouldNotVerify) {
+    backup_test::write_data_folder(root / "data", {.participants = 10});
+    {
+        std::fstream f(root / "data" / "SEMDAT.IX1", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(12);
+        f.put(static_cast<char>(200));
+        f.put(0);
+    }
+    const Run r = run({"make", p("data"), p("backups"), "--number", "2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("die neue Sicherung besteht die Prüfung nicht: Sicherung beschädigt: Satzgröße 200 passt nicht zur "
+                         "Datei, sie hat 187"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST_F(BackupToolTest, MakeWithCounterFileAdvancesIt) {
     backup_test::write_data_folder(root / "data", {.participants = 5});
     // Without its counter file the count would start again at 1: only when asked.
