@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "backup/set_text.h"
+#include "base/bytes.h"
 #include "base/cp1252.h"
 
 namespace backup {
@@ -32,6 +33,11 @@ std::string where(const std::string& path, std::uint32_t block) {
     if (block != 0) s += ", Block " + num(block);
     return s + ")";
 }
+
+// Data of version 3.51 keeps participant records of 1283 bytes; a set of
+// such data saves them so.
+constexpr std::string_view old_participant_file = "TLNDAT.DAT";
+constexpr std::uint16_t old_participant_size = 1283;
 
 bool ends_with_nocase(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && base::cp1252_upper(s.substr(s.size() - tail.size())) == base::cp1252_upper(tail);
@@ -148,46 +154,91 @@ ReadResult SetReader::read_block(std::uint64_t index, std::uint8_t* block) {
 ReadResult SetReader::check(std::vector<SetFault>& faults) {
     entry_records_.clear();
     checked_ = false;
+    verdict_ = {};
     if (!data_.valid()) return {ReadOutcome::io_error, code::file_not_open, 0, text("Sicherung ist nicht geöffnet")};
-    auto fault = [&](FaultKind kind, bool refuses, std::size_t entry, std::uint32_t block, std::string message) {
-        faults.push_back({kind, refuses, entry, block, std::move(message)});
+    auto fault = [&](FaultKind kind, std::size_t entry, std::uint32_t block, std::string message) {
+        faults.push_back({kind, entry, block, std::move(message)});
     };
+    const std::uint8_t* raw = raw_catalogue_.data();
 
     if (catalogue_bytes_ != base::TBackupCatalogue::size)
-        fault(FaultKind::catalogue_size, false, 0, 0,
-              damaged(text("Katalog hat ") + num(catalogue_bytes_) + text(" statt 2408 Bytes")));
+        fault(FaultKind::catalogue_size, 0, 0, damaged(text("Katalog hat ") + num(catalogue_bytes_) + text(" statt 2408 Bytes")));
     const std::size_t n = catalogue_.count;
     if (n > base::TBackupCatalogue::max_entries)
-        fault(FaultKind::file_count, true, 0, 0,
-              damaged(text("Katalog nennt ") + num(n) + text(" Dateien, höchstens 50 sind möglich")));
-    else if (n == 0)
-        fault(FaultKind::file_count, false, 0, 0, damaged(text("Katalog nennt keine Datei")));
+        fault(FaultKind::file_count, 0, 0, damaged(text("Katalog nennt ") + num(n) + text(" Dateien, höchstens 50 sind möglich")));
     if (catalogue_.records_per_percent == 0)
-        fault(FaultKind::records_per_percent, false, 0, 0, damaged(text("Sätze je Prozent ist 0")));
+        fault(FaultKind::records_per_percent, 0, 0, damaged(text("Sätze je Prozent ist 0")));
+    for (std::size_t at = base::TBackupCatalogue::off_reserved; at < base::TBackupCatalogue::off_records_per_percent; ++at)
+        if (raw[at] != 0) {
+            fault(FaultKind::reserved, 0, 0, damaged(text("reserviertes Byte ") + num(at) + text(" des Katalogs ist nicht 0")));
+            break;
+        }
 
     const std::size_t entries = std::min(n, base::TBackupCatalogue::max_entries);
+    // The writer leaves every entry after the n-th zero, so a changed count
+    // shows there.
+    for (std::size_t i = entries; i < base::TBackupCatalogue::max_entries; ++i) {
+        const std::uint8_t* e = base::TBackupCatalogue::entry_bytes(raw, i);
+        if (std::any_of(e, e + base::TBackupCatalogueEntry::size, [](std::uint8_t b) { return b != 0; })) {
+            fault(FaultKind::reserved, i + 1, 0,
+                  damaged(text("Eintrag ") + num(i + 1) + text(" hinter den ") + num(n) + text(" Dateien des Katalogs ist nicht leer")));
+            break;
+        }
+    }
+
     std::vector<bool> blocks_readable(entries, true);
+    // Where each entry stands in the known file table; npos when it names none.
+    std::vector<std::size_t> known(entries, std::string::npos);
+    std::size_t last_known = std::string::npos;
     std::uint64_t needed_blocks = 0;
     for (std::size_t i = 0; i < entries; ++i) {
         const auto& e = catalogue_.entries[i];
         const std::size_t k = i + 1;
-        const std::uint8_t raw_len = base::TBackupCatalogueEntry::raw_path_length(base::TBackupCatalogue::entry_bytes(raw_catalogue_.data(), i));
+        const std::uint8_t* bytes = base::TBackupCatalogue::entry_bytes(raw, i);
+        const std::uint8_t raw_len = base::TBackupCatalogueEntry::raw_path_length(bytes);
         const std::string path = e.path.str();
+        if (bytes[0] != 0 || bytes[base::TBackupCatalogueEntry::off_header_flag - 1] != 0)
+            fault(FaultKind::reserved, k, 0, damaged(text("reserviertes Byte in Eintrag ") + num(k) + text(" ist nicht 0") + where(path, 0)));
         if (raw_len > 40) {
-            fault(FaultKind::path_length, true, k, 0,
+            fault(FaultKind::path_length, k, 0,
                   damaged(text("Pfad in Eintrag ") + num(k) + text(" ist ") + num(raw_len) + text(" Zeichen lang, höchstens 40 sind möglich")));
         } else if (!safe_catalogue_path(path)) {
-            fault(FaultKind::unsafe_path, true, k, 0,
+            fault(FaultKind::unsafe_path, k, 0,
                   damaged(text("Pfad \"") + shown(path) + text("\" in Eintrag ") + num(k) +
                           text(" nennt keine Datei im Datenordner \\WKORVELTD\\SEM\\")));
+        } else {
+            // Sets name their files exactly as the table does, in its order.
+            for (std::size_t t = 0; t < complete_set.size(); ++t)
+                if (path == std::string(data_folder) + std::string(complete_set[t].name)) known[i] = t;
+            if (known[i] == std::string::npos)
+                fault(FaultKind::unknown_file, k, 0,
+                      damaged(text("Eintrag ") + num(k) + text(" nennt \"") + shown(path) + text("\", keine Datei einer Sicherung")));
+            else if (last_known != std::string::npos && known[i] <= last_known)
+                fault(FaultKind::unknown_file, k, 0,
+                      damaged(text("Eintrag ") + num(k) + text(" nennt \"") + shown(path) +
+                              text("\" doppelt oder außer der Reihenfolge der Sicherung")));
+            if (known[i] != std::string::npos) last_known = known[i];
         }
         if (e.header_flag > 1)
-            fault(FaultKind::header_flag, true, k, 0,
+            fault(FaultKind::header_flag, k, 0,
                   damaged(text("Kopfsatzkennung ") + num(e.header_flag) + text(" ist weder 0 noch 1") + where(path, 0)));
+        else if (known[i] != std::string::npos && e.header_flag != complete_set[known[i]].header_flag)
+            fault(FaultKind::header_flag, k, 0,
+                  damaged(text("Kopfsatzkennung ") + num(e.header_flag) + text(" passt nicht zur Datei, sie hat ") +
+                          num(complete_set[known[i]].header_flag) + where(path, 0)));
         if (e.record_size == 0 || e.record_size > max_record_size) {
-            fault(FaultKind::record_size, true, k, 0,
+            fault(FaultKind::record_size, k, 0,
                   damaged(text("Satzgröße ") + num(e.record_size) + text(" ungültig, möglich sind 1 bis 16379") + where(path, 0)));
             blocks_readable[i] = false;
+        } else if (known[i] != std::string::npos && e.record_size != complete_set[known[i]].record_size &&
+                   !(complete_set[known[i]].name == old_participant_file && e.record_size == old_participant_size &&
+                     e.block_count != 0)) {
+            // Every file has the table's size; only the participant file of
+            // data version 3.51 has its own (its header names it, checked
+            // with the blocks).
+            fault(FaultKind::record_size, k, 0,
+                  damaged(text("Satzgröße ") + num(e.record_size) + text(" passt nicht zur Datei, sie hat ") +
+                          num(complete_set[known[i]].record_size) + where(path, 0)));
         }
         needed_blocks += e.block_count;
     }
@@ -195,65 +246,122 @@ ReadResult SetReader::check(std::vector<SetFault>& faults) {
     const std::uint64_t needed_bytes = needed_blocks * block_size;
     const std::uint64_t present_blocks = data_bytes_ / block_size;
     if (data_bytes_ < needed_bytes)
-        fault(FaultKind::data_short, true, 0, 0,
+        fault(FaultKind::data_short, 0, 0,
               damaged(text("Datendatei hat ") + num(data_bytes_) + text(" Bytes, der Katalog verlangt ") + num(needed_blocks) +
                       text(" Blöcke zu 16384 Bytes (") + num(needed_bytes) + " Bytes)"));
     else if (data_bytes_ > needed_bytes)
-        fault(FaultKind::data_extra, false, 0, 0,
+        fault(FaultKind::data_extra, 0, 0,
               damaged(text("Datendatei hat ") + num(data_bytes_ - needed_bytes) + text(" Bytes nach dem letzten Block des Katalogs")));
 
     TSetBlock block;
     std::uint64_t next = 0;
+    bool all_read = true;
     entry_records_.assign(entries, 0);
     for (std::size_t i = 0; i < entries; ++i) {
         const auto& e = catalogue_.entries[i];
+        const std::size_t k = i + 1;
         const std::string path = shown(e.path.str());
+        const bool keyed = e.header_flag == 1;
         for (std::uint32_t b = 1; b <= e.block_count; ++b, ++next) {
-            if (!blocks_readable[i] || next >= present_blocks) continue;
+            if (!blocks_readable[i] || next >= present_blocks) {
+                all_read = false;
+                continue;
+            }
             ReadResult r = read_block(next, block.data());
             if (read_progress_) read_progress_();
             if (r.outcome == ReadOutcome::io_error) {
-                r.entry = i + 1;
+                r.entry = k;
                 return r;
             }
             if (r.outcome == ReadOutcome::damaged) {
-                fault(FaultKind::data_short, true, i + 1, b, r.message + where(path, b));
+                all_read = false;
+                fault(FaultKind::data_short, k, b, r.message + where(path, b));
                 continue;
             }
-            const BlockCheck c = unpack_block(block, e.record_size, nullptr);
+            // Each stored record against the packing rules: the header record
+            // keeps 14 bytes and names the file's record size, every other
+            // record ends at its last non-zero byte (at least 3 bytes).
+            std::string record_fault;
+            std::uint32_t in_block = 0;
+            std::size_t used = 2;
+            const BlockCheck c = unpack_block(block, e.record_size, [&](const std::uint8_t* stored, std::uint16_t length) {
+                const bool first = b == 1 && in_block == 0;
+                ++in_block;
+                used += 2 + std::size_t{length};
+                if (keyed && first) {
+                    if (length != header_record_length) {
+                        record_fault = text("Kopfsatz hat ") + num(length) + text(" statt 14 Bytes");
+                        return false;
+                    }
+                    const std::uint16_t own = base::get_u16le(stored + 12);
+                    const std::uint16_t expected = (own >= header_record_length && own <= max_record_size) ? own
+                                                   : known[i] != std::string::npos ? complete_set[known[i]].record_size
+                                                                                   : e.record_size;
+                    if (e.record_size != expected)
+                        record_fault = text("Satzgröße ") + num(e.record_size) + text(" im Katalog, der Kopfsatz nennt ") + num(expected);
+                    return record_fault.empty();
+                }
+                if (length < min_stored_length || (length > min_stored_length && stored[length - 1] == 0)) {
+                    record_fault = text("Satz ") + num(in_block) + text(" hat die Länge ") + num(length) +
+                                   text(", die beim Sichern nie entsteht");
+                    return false;
+                }
+                return true;
+            });
             switch (c.fault) {
                 case BlockFault::none:
+                    if (!record_fault.empty()) {
+                        fault(record_fault.starts_with(text("Satzgröße")) ? FaultKind::record_size : FaultKind::stored_length, k, b,
+                              damaged(record_fault + where(path, b)));
+                        all_read = false;
+                        break;
+                    }
                     entry_records_[i] += c.count;
+                    if (c.count == 0)
+                        fault(FaultKind::block_packing, k, b, damaged(text("Block enthält keinen Satz") + where(path, b)));
+                    else if (b < e.block_count && used + 2 + e.record_size <= block_size - 1)
+                        fault(FaultKind::block_packing, k, b,
+                              damaged(text("Block ist nach ") + num(c.count) +
+                                      text(" Sätzen abgeschlossen, obwohl der nächste noch Platz hatte") + where(path, b)));
                     break;
                 case BlockFault::count_too_large:
-                    fault(FaultKind::count_too_large, true, i + 1, b,
+                    all_read = false;
+                    fault(FaultKind::count_too_large, k, b,
                           damaged(text("Satzanzahl ") + num(c.count) + text(" passt nicht in einen Block") + where(path, b)));
                     break;
                 case BlockFault::length_past_block:
-                    fault(FaultKind::length_past_block, true, i + 1, b,
-                          damaged(text("Satz ") + num(c.record + 1u) + " von " + num(c.count) +
-                                  text(" beginnt hinter dem Blockende") + where(path, b)));
-                    break;
-                case BlockFault::length_too_large:
-                    fault(FaultKind::length_too_large, true, i + 1, b,
-                          damaged(text("Satzlänge ") + num(c.length) + text(" größer als Satzgröße ") + num(e.record_size) +
+                    all_read = false;
+                    fault(FaultKind::length_past_block, k, b,
+                          damaged(text("Satz ") + num(c.record + 1u) + " von " + num(c.count) + text(" beginnt hinter dem Blockende") +
                                   where(path, b)));
                     break;
+                case BlockFault::length_too_large:
+                    all_read = false;
+                    fault(FaultKind::length_too_large, k, b,
+                          damaged(text("Satzlänge ") + num(c.length) + text(" größer als Satzgröße ") + num(e.record_size) + where(path, b)));
+                    break;
                 case BlockFault::record_past_block:
-                    fault(FaultKind::record_past_block, true, i + 1, b,
+                    all_read = false;
+                    fault(FaultKind::record_past_block, k, b,
                           damaged(text("Satz ") + num(c.record + 1u) + text(" mit Länge ") + num(c.length) + text(" ab Byte ") +
                                   num(c.position) + text(" läuft über das Blockende") + where(path, b)));
                     break;
             }
         }
     }
+    // Records per percent follows from the records the set holds (a file
+    // without records counts as one), as the writer computes it.
+    if (all_read && n <= base::TBackupCatalogue::max_entries && catalogue_.records_per_percent != 0) {
+        std::uint64_t units = 0;
+        for (auto r : entry_records_) units += std::max<std::uint32_t>(r, 1);
+        const std::uint64_t expected = std::clamp<std::uint64_t>(units / 100, 1, 0xFFFF);
+        if (catalogue_.records_per_percent != expected)
+            fault(FaultKind::records_per_percent, 0, 0,
+                  damaged(text("Sätze je Prozent ist ") + num(catalogue_.records_per_percent) + text(", die Sätze der Sicherung ergeben ") +
+                          num(expected)));
+    }
     checked_ = true;
-    verdict_ = {};
-    for (const auto& f : faults)
-        if (f.refuses) {
-            verdict_ = {ReadOutcome::damaged, code::ok, f.entry, f.message};
-            break;
-        }
+    if (!faults.empty()) verdict_ = {ReadOutcome::damaged, code::ok, faults.front().entry, faults.front().message};
     return {};
 }
 

@@ -1,7 +1,9 @@
 // Reading a backup set: its catalogue, a complete check of every block, and
-// the rebuild of the saved files. A set that could write outside the data
-// folder, or make the reader step outside a block or a record, is refused
-// as a whole before the first file is written.
+// the rebuild of the saved files. The check holds every catalogue field
+// against what the set itself shows (the known file table, the header
+// records, the data file's length, the packing rules); a set with any fault
+// is refused as a whole before the first file is written, so what verify
+// calls damaged is never unpacked or restored.
 #pragma once
 
 #include <cstdint>
@@ -46,14 +48,16 @@ enum class FaultKind {
     length_past_block,
     length_too_large,
     record_past_block,
+    reserved,            // a reserved byte, or an entry after the n-th, is not 0
+    unknown_file,        // a name outside the known file table, twice, or out of its order
+    stored_length,       // a stored length the packing never writes (below 3, trailing zero, header not 14)
+    block_packing,       // an empty block, or a block closed while the next record still fitted
 };
 
+// Every fault makes the set damaged: a catalogue that contradicts its own
+// set cannot be trusted for the fields that nothing can cross-check either.
 struct SetFault {
     FaultKind kind;
-    // The rebuild refuses the set. Faults that cannot lead outside a block,
-    // a record or the data folder (a count of 0, records per percent 0,
-    // trailing bytes) leave it usable; the check still names them.
-    bool refuses = true;
     std::size_t entry = 0;    // catalogue entry, from 1; 0 for the set as a whole
     std::uint32_t block = 0;  // block of that entry, from 1; 0 when none
     std::string message;      // German, code page 1252
@@ -108,7 +112,13 @@ public:
 
     // Checks the catalogue and every block, reading the data file once, and
     // lists every fault found in reading order. Fills the record counts below.
+    // The result is io_error only when a file operation failed; the set's
+    // judgement is verdict() afterwards.
     ReadResult check(std::vector<SetFault>& faults);
+    // The one judgement of the set after check(): ok, or damaged with the
+    // first fault's message. verify, list, unpack, inspect and the restore
+    // all go by it.
+    const ReadResult& verdict() const { return verdict_; }
     // Records per catalogue entry (index 0 is entry 1), known after check().
     const std::vector<std::uint32_t>& entry_records() const { return entry_records_; }
     std::uint64_t total_records() const;

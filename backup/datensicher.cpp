@@ -94,11 +94,11 @@ bool rebuild(common::RunContext& ctx, RestoreState& st, Tdatensicherfrm& window)
         ctx.state.io_status = checked.io;
         return false;
     }
-    for (const auto& f : faults) {
-        if (f.refuses) {
-            ctx.state.io_status = 0;
-            return false;
-        }
+    // The same judgement as the support tool's verify: a set that
+    // contradicts itself is damaged, whatever it would write.
+    if (!reader.verdict().ok()) {
+        ctx.state.io_status = 0;
+        return false;
     }
     for (std::size_t i = 0; i < st.backup_catalogue.count; ++i) {
         // The pending name must stay the restore's own.

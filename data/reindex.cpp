@@ -8,6 +8,7 @@
 #include "base/records/participant_record.h"
 #include "base/version.h"
 #include "data/keys.h"
+#include "platform/forwarding_system.h"
 
 namespace data {
 
@@ -22,10 +23,27 @@ constexpr std::uint32_t read_block = 64;  // records read per call
 
 std::string n(std::int64_t v) { return std::to_string(v); }
 
+// The engine knows only that a write fell short; the system's own code
+// (112 for a full disk) is what the user must read, as unpack and convert
+// give it.
+class WriteCodes : public platform::ForwardingSystem {
+public:
+    using ForwardingSystem::ForwardingSystem;
+    platform::Result write(platform::FileHandle f, const void* buffer, std::uint32_t count, std::uint32_t& done) override {
+        const platform::Result r = ForwardingSystem::write(f, buffer, count, done);
+        if (r != platform::code::ok && first_ == platform::code::ok) first_ = r;
+        return r;
+    }
+    platform::Result first_failure() const { return first_; }
+
+private:
+    platform::Result first_ = platform::code::ok;
+};
+
 class Rebuild {
 public:
     Rebuild(platform::System& system, std::string_view folder, EngineOptions options)
-        : system_(system), folder_(folder), engine_(system, EngineHooks{}, options) {}
+        : writes_(system), system_(writes_), folder_(folder), engine_(writes_, EngineHooks{}, options) {}
 
     ReindexResult run();
 
@@ -56,6 +74,7 @@ private:
         return result_;
     }
 
+    WriteCodes writes_;
     platform::System& system_;
     std::string folder_;
     Engine engine_;
@@ -112,9 +131,32 @@ bool Rebuild::open_data_file() {
                                                                     "der Version 3.52.");
         return false;
     }
+    // A damaged data file gives no true index: the old index files may be
+    // the last list of what it lost, so they stay.
     std::uint64_t bytes = 0;
-    if (system_.file_bytes(data_, bytes) == platform::code::ok) {
-        result_.partial_record = bytes % TParticipantRecord::size != 0;
+    r = system_.file_bytes(data_, bytes);
+    std::string damage;
+    const std::int64_t records = static_cast<std::int64_t>(bytes / TParticipantRecord::size) - 1;
+    const base::TFileHeader h = base::TFileHeader::decode(header.data());
+    if (r != platform::code::ok)
+        damage = "Die Länge von tlndat.dat lässt sich nicht lesen (Fehler " + n(r) + ").";
+    else if (bytes % TParticipantRecord::size != 0)
+        damage = "tlndat.dat ist " + n(static_cast<std::int64_t>(bytes)) + " Bytes lang, kein Vielfaches von 1529: die Datei ist abgeschnitten "
+                 "oder beschädigt.";
+    else if (h.first_free != -1 && (h.first_free < 1 || h.first_free > records))
+        damage = "Der Kopfsatz von tlndat.dat nennt als ersten freien Satz " + n(h.first_free) + ", die Datei hat " +
+                 n(records) + " Sätze.";
+    else if (h.free_count < 0 || h.free_count > records || (h.first_free == -1) != (h.free_count == 0))
+        damage = "Der Kopfsatz von tlndat.dat nennt " + n(h.free_count) + " freie Sätze bei erstem freiem Satz " +
+                 n(h.first_free) + ".";
+    else if (h.root != 0)
+        damage = "Der Kopfsatz von tlndat.dat hat im Wurzelfeld " + n(h.root) + " statt 0.";
+    if (!damage.empty()) {
+        system_.close(data_);
+        data_ = {};
+        refuse(damage + " Nichts wurde neu aufgebaut; die bisherigen Indexdateien bleiben unverändert. Die Daten "
+                        "sollten aus einer Datensicherung zurückgeholt werden (korvelt-tool backup unpack).");
+        return false;
     }
     return true;
 }
@@ -147,7 +189,8 @@ bool Rebuild::build() {
             for (std::size_t k = 0; k < 4; ++k) {
                 std::int32_t ref = number;
                 engine_.add_key(indexes_[k], ref, keys[k], 0);
-                if (engine_.engine_ok == 0 && k == 1) left_out(number, rec);
+                // A refused equal key, not a failed write.
+                if (engine_.engine_ok == 0 && k == 1 && engine_.first_failure() == 0) left_out(number, rec);
             }
         }
         if (r == platform::code::read_past_end || done < read_block) {
@@ -161,8 +204,10 @@ bool Rebuild::build() {
         return false;
     }
     if (engine_.first_failure() != 0) {
-        fail("Die neuen Indexdateien lassen sich nicht schreiben (Fehler " + n(engine_.first_failure()) + ").",
-             engine_.first_failure());
+        const std::int32_t code = engine_.first_failure() == engine_code::no_write && writes_.first_failure() != 0
+                                      ? writes_.first_failure()
+                                      : engine_.first_failure();
+        fail("Die neuen Indexdateien lassen sich nicht schreiben (Fehler " + n(code) + ").", code);
         return false;
     }
     for (std::size_t i = 0; i < indexes_.size(); ++i) {

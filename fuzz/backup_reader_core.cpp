@@ -59,7 +59,8 @@ RunOutcome ReaderHarness::run(const std::uint8_t* data, std::size_t size) {
     if (r.ok()) {
         std::vector<backup::SetFault> faults;
         r = reader.check(faults);
-        refused = std::any_of(faults.begin(), faults.end(), [](const auto& f) { return f.refuses; });
+        refused = !faults.empty();
+        if (refused == reader.verdict().ok()) o.violation = "verdict differs from the faults";
         checked_records = reader.total_records();
         for (const auto& f : faults)
             if (f.message.empty()) o.violation = "fault without a message";

@@ -80,7 +80,22 @@ std::uint64_t bytes_of(platform::System& sys, const std::string& pattern) {
 
 std::string error_text(Result r) { return " (Fehler " + std::to_string(r) + ")"; }
 
-int cmd_make(const Args& args) {
+// The words of a command line after its fixed arguments: "--overwrite"
+// anywhere among them, taken out.
+bool take_flag(Args& args, const std::string& flag) {
+    const auto at = std::find(args.begin(), args.end(), flag);
+    if (at == args.end()) return false;
+    args.erase(at);
+    return true;
+}
+
+bool set_present(platform::System& sys, const backup::SetPaths& paths) {
+    return sys.file_exists(paths.data) || sys.file_exists(paths.catalogue);
+}
+
+int cmd_make(const Args& given_args) {
+    Args args = given_args;
+    const bool overwrite = take_flag(args, "--overwrite");
     if (args.size() != 3 && args.size() != 5) return usage("make");
     std::string data, backups;
     if (!to_system(args[1], data) || !to_system(args[2], backups)) return exit_code::usage;
@@ -103,6 +118,23 @@ int cmd_make(const Args& args) {
             return usage("make");
         }
     }
+    // A set already there, or a counter that would start again at 1, would
+    // replace a customer's set without a word: only when asked.
+    if (!counter.empty() && !overwrite) {
+        base::TBackupCounter c;
+        if (Result r = backup::read_backup_counter(sys, counter, c); r != code::ok) {
+            err("korvelt-tool: Zählerdatei " + shown(counter) + " fehlt oder ist nicht lesbar" + error_text(r) +
+                "; ohne sie finge die Zählung bei 1 an. Mit --overwrite wird sie neu angelegt\n");
+            return exit_code::faults;
+        }
+        if (c.next_set() >= 0 && c.next_set() <= backup::max_set_number) number = static_cast<long>(c.next_set());
+    }
+    if (number >= 0 && !overwrite && set_present(sys, backup::set_paths(backups, static_cast<std::int32_t>(number)))) {
+        err("korvelt-tool: Sicherung " + backup::set_name(static_cast<std::int32_t>(number)) + " gibt es schon in " + shown(backups) +
+            "; mit --overwrite wird sie ersetzt\n");
+        return exit_code::faults;
+    }
+    if (!counter.empty()) number = -1;
     if (Result r = make_folders(sys, backups); r != code::ok) {
         err("korvelt-tool: Ordner " + shown(backups) + " kann nicht angelegt werden" + error_text(r) + "\n");
         return exit_code::faults;
@@ -140,6 +172,19 @@ int cmd_make(const Args& args) {
         if (m.catalogue.entries[i].record_size != backup::complete_set[i].record_size)
             out("  " + std::string(backup::complete_set[i].name) + ": Satzgröße " + std::to_string(m.catalogue.entries[i].record_size) +
                 " laut Kopfsatz (aktuelle Datenversion: " + std::to_string(backup::complete_set[i].record_size) + ")\n");
+    // Data whose files contradict a set (a header naming a size no version
+    // has) make a set that verify and the restore refuse: said now, not at
+    // the restore.
+    backup::SetReader reader(*host);
+    std::vector<backup::SetFault> faults;
+    backup::ReadResult judged = reader.open(paths);
+    if (judged.ok()) judged = reader.check(faults);
+    if (judged.ok()) judged = reader.verdict();
+    if (!judged.ok()) {
+        err("korvelt-tool: die neue Sicherung besteht die Prüfung nicht: " + shown_message(judged.message) +
+            "; die Daten sind zu prüfen (korvelt-tool data check)\n");
+        return exit_code::faults;
+    }
     return exit_code::done;
 }
 
@@ -157,7 +202,9 @@ int cmd_list(const Args& args) {
     auto sys = platform::make_host_system();
     std::vector<FoundSet> sets;
     if (Result r = find_sets(*sys, folder, sets); r != code::ok) {
-        if (r == code::path_not_found)
+        if (sys->file_exists(folder))
+            err("korvelt-tool: " + shown(folder) + " ist eine Datei, kein Ordner\n");
+        else if (r == code::path_not_found)
             err("korvelt-tool: Ordner " + shown(folder) + " fehlt" + error_text(r) + "\n");
         else
             err("korvelt-tool: Ordner " + shown(folder) + " kann nicht durchsucht werden" + error_text(r) + "\n");
@@ -180,10 +227,7 @@ int cmd_list(const Args& args) {
             if (r.ok()) {
                 files = std::to_string(reader.catalogue().count);
                 records = std::to_string(reader.total_records());
-                if (std::any_of(faults.begin(), faults.end(), [](const auto& f) { return f.refuses; }))
-                    state = "  beschädigt";
-                else if (!faults.empty())
-                    state = "  mit Mängeln";
+                if (!reader.verdict().ok()) state = "  beschädigt";
             }
         }
         if (!r.ok()) state = "  " + shown_message(r.message);
@@ -226,7 +270,7 @@ int cmd_verify(const Args& args) {
     std::vector<backup::SetFault> faults;
     const backup::ReadResult r = reader.check(faults);
     progress.finish(r.ok());
-    for (const auto& f : faults) out(shown_message(f.message) + (f.refuses ? "" : " (lesbar)") + "\n");
+    for (const auto& f : faults) out(shown_message(f.message) + "\n");
     if (!r.ok()) {
         err("korvelt-tool: " + shown_message(r.message) + "\n");
         return exit_code::faults;
@@ -237,13 +281,20 @@ int cmd_verify(const Args& args) {
             " Sätze, " + std::to_string(cat.records_per_percent) + " Sätze je Prozent\n");
         return exit_code::done;
     }
-    const bool refused = std::any_of(faults.begin(), faults.end(), [](const auto& f) { return f.refuses; });
-    out(std::to_string(faults.size()) + " Fehler" +
-        (refused ? "; die Sicherung kann nicht zurückgeschrieben werden\n" : "; die Sicherung ist trotzdem lesbar\n"));
+    out(std::to_string(faults.size()) + " Fehler; die Sicherung kann nicht zurückgeschrieben werden\n");
     return exit_code::faults;
 }
 
-int cmd_unpack(const Args& args) {
+// The name a file of the set is written under until every file is whole:
+// "~" before its name, beside it, so a cut-off run never looks like data.
+std::string pending_name(const std::string& path) {
+    const std::size_t cut = path.find_last_of('\\');
+    return path.substr(0, cut + 1) + "~" + path.substr(cut + 1);
+}
+
+int cmd_unpack(const Args& given_args) {
+    Args args = given_args;
+    const bool overwrite = take_flag(args, "--overwrite");
     if (args.size() != 3) return usage("unpack");
     backup::SetPaths paths;
     if (!set_of(args[1], paths)) return exit_code::usage;
@@ -258,32 +309,81 @@ int cmd_unpack(const Args& args) {
     backup::SetReader reader(sys);
     if (!open_set(reader, paths)) return exit_code::faults;
 
-    // A refused set must not even leave the folders behind.
+    // The same judgement as verify: a damaged set writes nothing, not even
+    // its folders.
     std::vector<backup::SetFault> faults;
     backup::ReadResult r = reader.check(faults);
-    const bool refused = std::any_of(faults.begin(), faults.end(), [](const auto& f) { return f.refuses; });
-    if (r.ok() && !refused) {
-        std::string sem(backup::data_folder);
-        sem.pop_back();
-        if (Result m = make_folders(sys, root + sem); m != code::ok) {
-            progress.finish(false);
-            err("korvelt-tool: Ordner " + shown(root + sem) + " kann nicht angelegt werden" + error_text(m) + "\n");
-            return exit_code::faults;
-        }
+    if (r.ok() && !reader.verdict().ok()) {
+        progress.finish(false);
+        for (const auto& f : faults) err(shown_message(f.message) + "\n");
+        err("korvelt-tool: Sicherung beschädigt (" + std::to_string(faults.size()) +
+            " Fehler, siehe backup verify); nichts geschrieben\n");
+        return exit_code::faults;
     }
-    struct Show : backup::UnpackObserver {
-        void end_file(std::size_t, const base::TBackupCatalogueEntry& e, std::uint32_t records) override {
-            out("  " + u8(e.path.str()) + ": " + std::to_string(records) + " Sätze\n");
-        }
-    } show;
-    // A refused set comes back as damaged with its first reason.
-    if (r.ok()) r = reader.unpack(root, &show);
-    progress.finish(r.ok());
     if (!r.ok()) {
+        progress.finish(false);
         err("korvelt-tool: " + shown_message(r.message) + "\n");
         return exit_code::faults;
     }
-    out("Sicherung zurückgeschrieben nach " + shown(root) + ": " + std::to_string(reader.catalogue().count) + " Dateien, " +
+    const auto& cat = reader.catalogue();
+    std::vector<std::string> targets;
+    for (std::size_t i = 0; i < cat.count; ++i) targets.push_back(root + cat.entries[i].path.str());
+
+    // Data already in the target is a customer's: replaced only when asked.
+    if (!overwrite) {
+        std::vector<std::string> present;
+        for (const auto& t : targets)
+            if (sys.file_exists(t)) present.push_back(t);
+        if (!present.empty()) {
+            progress.finish(false);
+            err("korvelt-tool: im Ziel liegen schon Daten (" + shown(present.front()) +
+                (present.size() > 1 ? " und " + std::to_string(present.size() - 1) + " weitere Dateien" : std::string()) +
+                "); mit --overwrite werden sie ersetzt. Nichts geschrieben\n");
+            return exit_code::faults;
+        }
+    }
+    std::string sem(backup::data_folder);
+    sem.pop_back();
+    if (Result m = make_folders(sys, root + sem); m != code::ok) {
+        progress.finish(false);
+        err("korvelt-tool: Ordner " + shown(root + sem) + " kann nicht angelegt werden" + error_text(m) + "\n");
+        return exit_code::faults;
+    }
+    struct Show : backup::UnpackObserver {
+        std::vector<std::string> lines;
+        void end_file(std::size_t, const base::TBackupCatalogueEntry& e, std::uint32_t records) override {
+            lines.push_back("  " + u8(e.path.str()) + ": " + std::to_string(records) + " Sätze\n");
+        }
+        std::string target_path(std::size_t, const base::TBackupCatalogueEntry&, std::string path) override {
+            return pending_name(path);
+        }
+    } show;
+    const auto drop_pending = [&] {
+        for (const auto& t : targets) sys.delete_file(pending_name(t));
+    };
+    // Leftovers of a run that was cut off are ours to remove.
+    drop_pending();
+    reader.set_flush_files(true);
+    r = reader.unpack(root, &show);
+    if (!r.ok()) {
+        drop_pending();
+        progress.finish(false);
+        err("korvelt-tool: " + shown_message(r.message) + "; das Ziel ist unverändert\n");
+        return exit_code::faults;
+    }
+    // Every file is whole: now they take their names.
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (Result m = sys.rename_file(pending_name(targets[i]), targets[i]); m != code::ok) {
+            progress.finish(false);
+            err("korvelt-tool: " + shown(pending_name(targets[i])) + " kann nicht in " + shown(targets[i]) +
+                " umbenannt werden" + error_text(m) + "; " + std::to_string(i) + " von " + std::to_string(targets.size()) +
+                " Dateien sind ersetzt, die übrigen liegen mit ~ vor dem Namen daneben\n");
+            return exit_code::faults;
+        }
+    }
+    progress.finish(true);
+    for (const auto& line : show.lines) out(line);
+    out("Sicherung zurückgeschrieben nach " + shown(root) + ": " + std::to_string(cat.count) + " Dateien, " +
         std::to_string(reader.total_records()) + " Sätze\n");
     return exit_code::done;
 }
@@ -294,21 +394,24 @@ const AreaHelp backup_help = {
     "backup",
     "Sicherungen anlegen, auflisten, prüfen und zurückschreiben",
     {
-        {"make", "DATENORDNER SICHERUNGSORDNER [--number N | --counter SS_DAT]",
+        {"make", "DATENORDNER SICHERUNGSORDNER [--number N | --counter SS_DAT] [--overwrite]",
          "Legt eine Sicherung der Dateien eines Datenordners (wie \\WKORVELTD\\SEM) im Sicherungsordner an.",
          {{"DATENORDNER", "der Ordner mit den Dateien der Daten"},
           {"SICHERUNGSORDNER", "wohin die Sicherung kommt (wird angelegt, wenn er fehlt)"},
           {"--number N", "die Nummer der neuen Sicherung, 0 bis 99999"},
           {"--counter SS_DAT", "die Nummer aus dieser Zählerdatei nehmen und sie dort weiterzählen"},
-          {"(ohne beide)", "die Nummer nach der höchsten im Sicherungsordner"}}},
+          {"(ohne beide)", "die Nummer nach der höchsten im Sicherungsordner"},
+          {"--overwrite", "eine vorhandene Sicherung dieser Nummer ersetzen, eine fehlende Zählerdatei neu anlegen"}}},
         {"list", "SICHERUNGSORDNER", "Listet die Sicherungen eines Ordners, älteste zuerst, mit ihrem Zustand.",
          {{"SICHERUNGSORDNER", "der Ordner mit den Sicherungen (SEMnnnnn.001, SEMnnnnn.W01)"}}},
-        {"verify", "SET", "Prüft eine Sicherung ganz und nennt jeden Fehler (Rückgabewert 1 bei einem).",
+        {"verify", "SET",
+         "Prüft jedes Katalogfeld gegen die Sicherung selbst und jeden Block; nennt jeden Fehler (Rückgabewert 1 bei einem).",
          {{"SET", "die Datendatei (.001) oder der Katalog (.W01) der Sicherung"}}},
-        {"unpack", "SET ZIELWURZEL",
-         "Schreibt die Dateien einer Sicherung unter ZIELWURZEL zurück, wie es die Wiederherstellung tut.",
+        {"unpack", "SET ZIELWURZEL [--overwrite]",
+         "Schreibt die Dateien einer Sicherung unter ZIELWURZEL zurück, wie es die Wiederherstellung tut; nie eine beschädigte.",
          {{"SET", "die Datendatei (.001) oder der Katalog (.W01) der Sicherung"},
-          {"ZIELWURZEL", "steht für das Laufwerk: die Dateien kommen nach ZIELWURZEL/WKORVELTD/SEM"}}},
+          {"ZIELWURZEL", "steht für das Laufwerk: die Dateien kommen nach ZIELWURZEL/WKORVELTD/SEM"},
+          {"--overwrite", "Dateien ersetzen, die dort schon liegen"}}},
     },
     "SET ist die Datendatei (.001) oder der Katalog (.W01) einer Sicherung.\n"
     "Ohne --number und --counter erhält die neue Sicherung die Nummer nach der höchsten im Ordner.\n",
@@ -317,6 +420,18 @@ const AreaHelp backup_help = {
 int cmd_backup(const Args& args) {
     start_command();
     if (const int help = answer_help(backup_help, args); help >= 0) return help;
+    // An option the command does not know is named, not only answered with the usage.
+    {
+        const std::vector<std::string> known = args[0] == "make"     ? std::vector<std::string>{"--number", "--counter", "--overwrite"}
+                                               : args[0] == "unpack" ? std::vector<std::string>{"--overwrite"}
+                                                                     : std::vector<std::string>{};
+        for (std::size_t i = 1; i < args.size(); ++i)
+            if (args[i].starts_with("--") && std::find(known.begin(), known.end(), args[i]) == known.end() &&
+                (args[0] == "make" || args[0] == "list" || args[0] == "verify" || args[0] == "unpack")) {
+                err("korvelt-tool backup " + args[0] + ": unbekannte Option '" + args[i] + "'\n");
+                return usage(args[0]);
+            }
+    }
     if (args[0] == "make") return cmd_make(args);
     if (args[0] == "list") return cmd_list(args);
     if (args[0] == "verify") return cmd_verify(args);

@@ -14,6 +14,8 @@
 #include "base/records/participant_record.h"
 #include "common/run_state.h"
 #include "data/check.h"
+#include "data/convert_audit.h"
+#include "data/folder_check.h"
 #include "data/reindex.h"
 #include "data/umsetzrout_run.h"
 #include "platform/host.h"
@@ -66,7 +68,10 @@ KORVELT_PRINTF_FORMAT void eprint(const char* format, ...) {
 int enter_folder(platform::System& system, const std::string& folder, const char* command, std::string& path) {
     if (!to_system(folder, path)) return exit_code::usage;
     if (system.set_current_directory(path) != platform::code::ok) {
-        eprint("korvelt-tool data %s: der Ordner '%s' fehlt\n", command, folder.c_str());
+        if (system.file_exists(path))
+            err("korvelt-tool data " + std::string(command) + ": '" + folder + "' ist eine Datei, kein Ordner\n");
+        else
+            err("korvelt-tool data " + std::string(command) + ": der Ordner '" + folder + "' fehlt\n");
         return exit_code::faults;
     }
     return 0;
@@ -84,11 +89,49 @@ std::uint64_t file_bytes(platform::System& system, const std::string& path) {
     return found[0].size;
 }
 
+// Where convert keeps the old files when the data it converts are not whole.
+constexpr std::string_view kept_folder = "VOR-UMSETZUNG";
+
+std::string participant_text(const data::AuditedParticipant& p) {
+    std::string t = "Satz " + std::to_string(p.record);
+    if (!p.number.empty()) t += " Nr \"" + u8(p.number) + "\"";
+    if (!p.name.empty()) t += " \"" + u8(p.name) + "\"";
+    return t;
+}
+
+void report_losses(const data::ConversionAudit& audit, const std::string& path) {
+    for (const auto& p : audit.lost)
+        out("VERLOREN " + participant_text(p) + ": die alten Indexdateien nennen ihn, tlndat.dat hat ihn nicht mehr\n");
+    for (const auto& p : audit.blank) out("LEER " + participant_text(p) + ": ohne Name und Nummer übernommen\n");
+    if (audit.partial_record) out("tlndat.dat endet mit einem angebrochenen Satz: die Datei ist abgeschnitten\n");
+    if (!audit.indexes_read) out("Kein Vergleich mit den alten Indexdateien möglich: " + audit.index_problem + "\n");
+    out("Die Daten waren nicht vollständig: " + std::to_string(audit.lost.size()) + " von " + std::to_string(audit.listed) +
+        " Teilnehmern der alten Indexdateien verloren, " + std::to_string(audit.blank.size()) +
+        " leer. Die alten Dateien liegen in " + shown(path + "\\" + std::string(kept_folder)) + ".\n");
+}
+
 int convert(const std::string& folder) {
     auto host = platform::make_host_system();
     ProgressSystem system(*host);
     std::string path;
     if (const int rc = enter_folder(system, folder, "convert", path)) return rc;
+    // Before anything changes: what the old indexes list that the data file
+    // no longer holds. The conversion converts what it reads; the audit
+    // says what that leaves out, and the old files are kept when it does.
+    data::ConversionAudit audit;
+    bool audited = false;
+    if (data::judge_data_folder(*host, "").state == data::FolderState::old_version) {
+        audit = data::audit_conversion(*host, "");
+        audited = true;
+        if (audit.loses()) {
+            const std::string why = data::keep_old_files(*host, "", kept_folder);
+            if (!why.empty()) {
+                out("Nicht umgesetzt: Die Daten sind unvollständig, und die alten Dateien lassen sich nicht sichern: " +
+                    printable(why) + ". Die Daten sind unverändert.\n");
+                return exit_code::faults;
+            }
+        }
+    }
     // The run copies tlndat.dat to its working copy htlndat.dat and reads
     // that again record by record.
     Progress progress("Daten werden umgesetzt", 2 * file_bytes(system, path + "\\tlndat.dat"));
@@ -133,6 +176,10 @@ int convert(const std::string& folder) {
                   s.resumed ? " (Fortsetzung eines abgebrochenen Laufs)" : "", static_cast<long long>(s.old_records),
                   static_cast<long long>(s.live_records), static_cast<long long>(s.deleted_records),
                   static_cast<long long>(s.refused_ix2), static_cast<long long>(s.codes_cut));
+            if (audited && audit.loses()) {
+                report_losses(audit, path);
+                return exit_code::faults;
+            }
             return exit_code::done;
         case data::ConversionOutcome::too_old:
             print("Nicht umgesetzt: Datenversion '%s' ist älter als 3.51.\n",
@@ -148,23 +195,49 @@ int convert(const std::string& folder) {
     return exit_code::faults;
 }
 
-int check(const std::string& folder) {
+int check(const std::string& folder, bool old_checks, bool fix_version) {
     auto system = platform::make_host_system();
     std::string path;
     if (const int rc = enter_folder(*system, folder, "check", path)) return rc;
+    if (fix_version) {
+        const std::string why = data::fix_data_version(*system, "");
+        if (!why.empty()) {
+            out("Nicht geändert: " + printable(why) + "\n");
+            return exit_code::faults;
+        }
+        out("stamm.dat nennt jetzt die Version 3.52.\n");
+    }
+    // First the verdict on the folder as a whole: data that are not 3.52,
+    // or not whole, get one line, not a fault for every record.
+    const data::FolderVerdict verdict = data::judge_data_folder(*system, "");
+    const bool deep = verdict.state == data::FolderState::current;
+    if (!deep) {
+        out(printable(verdict.faults.front()) + "\n");
+        if (verdict.state == data::FolderState::old_version && old_checks) {
+            const data::OldFileCheck old = data::check_old_participant_file(*system, "");
+            for (const std::string& fault : old.faults) out("FEHLER " + printable(fault) + "\n");
+            print("tlndat.dat (3.51): %lld Sätze, %lld lebend, %lld gelöscht; %zu Fehler\n",
+                  static_cast<long long>(old.records), static_cast<long long>(old.live_records),
+                  static_cast<long long>(old.deleted_records), old.faults.size());
+        }
+        return exit_code::faults;
+    }
     const data::CheckResult result = data::check_participant_files(*system, "");
-    for (const std::string& fault : result.faults) print("FEHLER %s\n", fault.c_str());
+    // Fault texts can hold any byte of a damaged file: each stays one line.
+    for (const std::string& fault : verdict.faults) out("FEHLER " + printable(fault) + "\n");
+    for (const std::string& fault : result.faults) out("FEHLER " + printable(fault) + "\n");
     print("tlndat.dat: %lld Sätze, %lld lebend, %lld gelöscht\n", static_cast<long long>(result.records),
                 static_cast<long long>(result.live_records), static_cast<long long>(result.deleted_records));
     for (std::size_t i = 0; i < 4; ++i) {
         print("tlndat.ix%zu: %zu Schlüssel, %d Seiten, Wurzel %d, Tiefe %d\n", i + 1, result.entries[i].size(),
                     result.shapes[i].pages, result.shapes[i].root, result.shapes[i].depth);
     }
-    if (result.clean()) {
+    const std::size_t faults = verdict.faults.size() + result.faults.size();
+    if (faults == 0) {
         print("Keine Fehler gefunden.\n");
         return 0;
     }
-    print("%zu Fehler gefunden.\n", result.faults.size());
+    print("%zu Fehler gefunden.\n", faults);
     return 1;
 }
 
@@ -184,7 +257,9 @@ int reindex(const std::string& folder) {
         print("Nicht neu aufgebaut: %s\n", r.message.c_str());
         return 1;
     }
-    for (const data::RepeatedNumber& rep : r.left_out_of_ix2) {
+    // Only a finished build knows which numbers came twice.
+    if (r.outcome != data::ReindexOutcome::failed)
+        for (const data::RepeatedNumber& rep : r.left_out_of_ix2) {
         print("Satz %d hat die Teilnehmernummer \"%s\" ein zweites Mal; er fehlt in tlndat.ix2\n", rep.record,
                     u8(rep.number).c_str());
     }
@@ -342,9 +417,12 @@ const AreaHelp data_help = {
     {
         {"convert", "ORDNER", "Setzt Daten der Version 3.51 an Ort und Stelle auf 3.52 um, wie das Umsetzungsfenster.",
          {{"ORDNER", "der Datenordner (die Dateien von \\WKORVELTD\\SEM)"}}},
-        {"check", "ORDNER",
-         "Prüft tlndat.dat und die vier Indexdateien und nennt jeden Fehler (Rückgabewert 1 bei einem).",
-         {{"ORDNER", "der Datenordner (die Dateien von \\WKORVELTD\\SEM)"}}},
+        {"check", "ORDNER [--alt] [--fix-version]",
+         "Urteilt über den Datenordner (Stammdatei, Version, Pflichtdateien, Dateilängen) und prüft bei Daten der "
+         "Version 3.52 tlndat.dat mit den vier Indexdateien; nennt jeden Fehler (Rückgabewert 1 bei einem).",
+         {{"ORDNER", "der Datenordner (die Dateien von \\WKORVELTD\\SEM)"},
+          {"--alt", "bei Daten der Version 3.51 auch deren Teilnehmerdatei prüfen (Kopfsatz, Länge, Freikette)"},
+          {"--fix-version", "stamm.dat auf 3.52 setzen, wenn sie 3.51 nennt, tlndat.dat aber ganz im Format 3.52 ist"}}},
         {"reindex", "ORDNER", "Baut die vier Indexdateien von Daten der Version 3.52 aus tlndat.dat neu auf.",
          {{"ORDNER", "der Datenordner (die Dateien von \\WKORVELTD\\SEM)"}}},
         {"dump", "DATEI", "Gibt eine Stamm-, Teilnehmer- oder Indexdatei Satz für Satz aus.",
@@ -360,9 +438,33 @@ int cmd_data(const Args& args) {
         err("korvelt-tool data: unbekannter Befehl '" + args[0] + "'\n");
         return usage();
     }
+    if (args[0] == "check") {
+        std::string folder;
+        bool old_checks = false, fix_version = false;
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--alt") {
+                old_checks = true;
+            } else if (args[i] == "--fix-version") {
+                fix_version = true;
+            } else if (args[i].starts_with("--")) {
+                err("korvelt-tool data check: unbekannte Option '" + args[i] + "'\n");
+                return usage("check");
+            } else if (folder.empty()) {
+                folder = args[i];
+            } else {
+                return usage("check");
+            }
+        }
+        if (folder.empty()) return usage("check");
+        return check(folder, old_checks, fix_version);
+    }
+    for (std::size_t i = 1; i < args.size(); ++i)
+        if (args[i].starts_with("--")) {
+            err("korvelt-tool data " + args[0] + ": unbekannte Option '" + args[i] + "'\n");
+            return usage(args[0]);
+        }
     if (args.size() != 2) return usage(args[0]);
     if (args[0] == "convert") return convert(args[1]);
-    if (args[0] == "check") return check(args[1]);
     if (args[0] == "reindex") return reindex(args[1]);
     return dump(args[1]);
 }

@@ -13,13 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "backup/backup_reader.h"
 #include "backup/backup_set.h"
 #include "base/cp1252.h"
 #include "base/records/master_record.h"
 #include "base/version.h"
 #include "data/check.h"
+#include "data/folder_check.h"
 #include "platform/host.h"
 #include "platform/sha256.h"
+#include "setup/package/medium_seal.h"
 #include "setup/package/package_reader.h"
 #include "tools/commands.h"
 #include "setup/staging.h"
@@ -56,24 +59,52 @@ std::string date_text(const platform::FileTime& t) {
     return buf;
 }
 
+// Every parser reads it: control characters, C1 controls and bytes that are
+// no UTF-8 become \u00XX (JSON knows no \x), so printable() on the way out
+// finds nothing left to escape.
 std::string json_string(const std::string& utf8) {
     std::string out = "\"";
-    for (unsigned char c : utf8) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
+    const auto escape = [&](unsigned v) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04X", v);
+        out += buf;
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c == '"') out += "\\\"";
+        else if (c == '\\') out += "\\\\";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c < 0x20 || c == 0x7F) escape(c);
+        if (c < 0x80) {
+            if (c >= 0x20 && c != 0x7F && c != '"' && c != '\\') out += static_cast<char>(c);
+            ++i;
+            continue;
         }
+        // A well-formed sequence of two to four bytes, not a C1 control.
+        std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n == 0 || i + n > utf8.size()) n = 0;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(utf8[i + k]) & 0xC0) != 0x80) n = 0;
+        if (n == 3 && ((c == 0xE0 && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) ||
+                       (c == 0xED && static_cast<unsigned char>(utf8[i + 1]) >= 0xA0)))
+            n = 0;
+        if (n == 4 && ((c == 0xF0 && static_cast<unsigned char>(utf8[i + 1]) < 0x90) ||
+                       (c == 0xF4 && static_cast<unsigned char>(utf8[i + 1]) >= 0x90)))
+            n = 0;
+        if (n == 2 && c == 0xC2 && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+            escape(static_cast<unsigned char>(utf8[i + 1]));  // U+0080..U+009F
+            i += 2;
+            continue;
+        }
+        if (n == 0) {
+            escape(c);
+            ++i;
+            continue;
+        }
+        out.append(utf8, i, n);
+        i += n;
     }
     return out + "\"";
 }
@@ -84,25 +115,28 @@ struct FileFound {
     platform::FileTime time;
 };
 
-// Every file below `root` + `folder` (folder "\WKORVELTD"), hidden ones too.
-platform::Result list_tree(platform::System& sys, const std::string& root, const std::string& folder,
-                           std::vector<FileFound>& out) {
+// Every file below `root` + `folder` (folder "\WKORVELTD"), hidden ones
+// too. A folder that cannot be read is added to `unreadable` with its code
+// ("\WKORVELTD\TDB lässt sich nicht lesen (Fehler 5)"); the walk goes on.
+void list_tree(platform::System& sys, const std::string& root, const std::string& folder, std::vector<FileFound>& out,
+               std::vector<std::string>& unreadable) {
     std::vector<platform::DirEntry> entries;
     const platform::Result r = sys.find_files(
         root + folder + "\\*.*", platform::attr::directory | platform::attr::hidden | platform::attr::system, entries);
     // A folder that is not there holds nothing (the root itself was read before).
-    if (r == code::file_not_found || r == code::no_more_files || r == code::path_not_found) return code::ok;
-    if (r != code::ok) return r;
+    if (r == code::file_not_found || r == code::no_more_files || r == code::path_not_found) return;
+    if (r != code::ok) {
+        unreadable.push_back(folder + base::utf8_literal(" lässt sich nicht lesen (Fehler ") + std::to_string(r) + ")");
+        return;
+    }
     for (const auto& e : entries) {
         if (e.name == "." || e.name == "..") continue;
         const std::string path = folder + "\\" + e.name;
-        if (e.attributes & platform::attr::directory) {
-            if (platform::Result sub = list_tree(sys, root, path, out); sub != code::ok) return sub;
-        } else {
+        if (e.attributes & platform::attr::directory)
+            list_tree(sys, root, path, out, unreadable);
+        else
             out.push_back({path, e.size, e.last_write});
-        }
     }
-    return code::ok;
 }
 
 struct ProgramFile {
@@ -121,9 +155,11 @@ struct Leftover {
 
 struct BackupSet {
     std::string name;  // SEMnnnnn
+    std::string folder;  // where it lies (code page 1252, the library's form)
     bool data_file = false, catalogue = false;
     std::uint64_t bytes = 0;
     platform::FileTime time;
+    std::string verdict;  // UTF-8; empty: the set is sound (or incomplete, said apart)
 };
 
 struct Report {
@@ -137,6 +173,8 @@ struct Report {
     data::CheckResult check;
     std::vector<Leftover> leftovers;
     std::vector<BackupSet> sets;
+    std::vector<std::string> backup_folders;  // shown, UTF-8
+    std::vector<std::string> notes;     // UTF-8; information, not findings
     std::vector<std::string> problems;  // UTF-8
 };
 
@@ -182,7 +220,7 @@ bool read_medium(platform::System& sys, const std::string& medium, std::vector<M
     package::PackageReader reader(sys);
     const package::Fault f = reader.open(with_slash(medium));
     if (!f.ok()) {
-        problems.push_back("Medium: " + u8(f.message) + " [Schritt " + std::to_string(f.step) + ", Fehler " +
+        problems.push_back("Medium: " + shown_message(f.message) + " [Schritt " + std::to_string(f.step) + ", Fehler " +
                            std::to_string(f.code) + "]");
         return false;
     }
@@ -234,6 +272,58 @@ bool read_medium(platform::System& sys, const std::string& medium, std::vector<M
     return true;
 }
 
+// Against the medium: first its checksum file (a damaged medium is blamed,
+// not the installation), then every entry of its package and the documents
+// beside it, as the installation puts them. False only for a path that
+// cannot be given to the system.
+bool compare_with_medium(platform::System& sys, const std::string& medium_arg, Report& rep) {
+    std::string medium;
+    if (!to_system(medium_arg, medium)) return false;
+    std::vector<package::MediumFault> seal_faults;
+    const package::SealState seal = package::check_seal(sys, with_slash(medium), seal_faults, true);
+    const bool medium_damaged = seal == package::SealState::damaged;
+    for (const auto& f : seal_faults)
+        rep.problems.push_back("Medium beschädigt: " + u8(f.file) + " (Fehler " + std::to_string(f.code) +
+                               ", korvelt-tool package verify)");
+    std::vector<MediumEntry> entries;
+    read_medium(sys, medium, entries, rep.problems);
+    const std::string product = "KORVELT";
+    for (const std::string& doc : {product + "-Handbuch.pdf", "Informationen zu " + product + "-Demo.pdf",
+                                  base::utf8_literal("Ratgeber für Vereinsbuchführung.pdf"),
+                                  std::string("Struktur des Kontenrahmens.pdf")}) {
+        platform::Sha256Digest d{};
+        std::vector<platform::DirEntry> found;
+        if (sys.find_files(with_slash(medium) + doc, 0, found) != code::ok || found.empty()) continue;
+        if (platform::sha256_file(sys, with_slash(medium) + doc, d) != code::ok) continue;
+        entries.push_back({"\\WKORVELTD\\" + doc, platform::to_hex(d), found.front().size, true});
+    }
+    for (auto& p : rep.files)
+        // The backup counter is the program's own, made by the first restore.
+        p.against_medium = upper(p.path) == "\\WKORVELTD\\SS.DAT" ? "Sicherungszähler, vom Programm angelegt"
+                                                                   : "nicht auf dem Medium";
+    for (const auto& e : entries) {
+        if (!e.readable) continue;
+        auto it = std::find_if(rep.files.begin(), rep.files.end(),
+                               [&](const ProgramFile& p) { return upper(p.path) == upper(e.target); });
+        if (it == rep.files.end()) {
+            ProgramFile p;
+            p.path = e.target;
+            p.against_medium = "fehlt";
+            rep.files.push_back(p);
+            rep.problems.push_back(u8(e.target) + " fehlt (auf dem Medium vorhanden)");
+        } else if (it->sha256 == e.sha256 && it->size == e.size) {
+            it->against_medium = "gleich";
+        } else if (medium_damaged) {
+            // A damaged medium proves nothing against the installation.
+            it->against_medium = "weicht ab, das Medium ist beschädigt";
+        } else {
+            it->against_medium = "weicht ab";
+            rep.problems.push_back(u8(e.target) + " weicht vom Medium ab");
+        }
+    }
+    return true;
+}
+
 void print_text(const Report& r) {
     out("Installation unter " + r.root + "\n");
     if (!r.medium.empty()) out("verglichen mit dem Medium " + r.medium + "\n");
@@ -268,13 +358,19 @@ void print_text(const Report& r) {
     out("\nReste unterbrochener Läufe:\n");
     if (r.leftovers.empty()) out("  (keine)\n");
     for (const auto& l : r.leftovers) out("  " + u8(l.path) + "  " + l.what + "\n");
-    out("\nDatensicherungen (\\WSICH-KORVELTD):\n");
-    if (r.sets.empty()) out("  (keine)\n");
-    for (const auto& s : r.sets) {
-        out("  " + s.name + "  " + (s.data_file ? date_text(s.time) + "  " + std::to_string(s.bytes) + " Bytes" : "") +
-            (s.data_file && s.catalogue ? "" : s.data_file ? "  ohne Katalog .W01" : "  nur Katalog .W01, ohne Daten .001") +
-            "\n");
+    for (const auto& folder : r.backup_folders) {
+        out("\nDatensicherungen (" + folder + "):\n");
+        bool any = false;
+        for (const auto& s : r.sets) {
+            if (shown(s.folder) != folder) continue;
+            any = true;
+            out("  " + s.name + "  " + (s.data_file ? date_text(s.time) + "  " + std::to_string(s.bytes) + " Bytes" : "") +
+                (s.data_file && s.catalogue ? "" : s.data_file ? "  ohne Katalog .W01" : "  nur Katalog .W01, ohne Daten .001") +
+                (s.data_file && s.catalogue ? (s.verdict.empty() ? "  in Ordnung" : "  beschädigt: " + s.verdict) : "") + "\n");
+        }
+        if (!any) out("  (keine)\n");
     }
+    for (const auto& n : r.notes) out("\nHinweis: " + n + "\n");
     if (r.problems.empty()) {
         out("\nErgebnis: in Ordnung\n");
     } else {
@@ -319,12 +415,18 @@ void print_json(const Report& r) {
     j += "  \"backup_sets\": [";
     for (std::size_t i = 0; i < r.sets.size(); ++i) {
         const auto& s = r.sets[i];
-        j += std::string(i ? "," : "") + "\n    {\"name\": " + json_string(s.name) +
+        j += std::string(i ? "," : "") + "\n    {\"name\": " + json_string(s.name) + ", \"folder\": " + json_string(shown(s.folder)) +
              ", \"data_file\": " + (s.data_file ? "true" : "false") + ", \"catalogue\": " + (s.catalogue ? "true" : "false");
         if (s.data_file) j += ", \"date\": " + json_string(date_text(s.time)) + ", \"bytes\": " + std::to_string(s.bytes);
+        if (s.data_file && s.catalogue)
+            j += ", \"sound\": " + std::string(s.verdict.empty() ? "true" : "false") +
+                 (s.verdict.empty() ? std::string() : ", \"damage\": " + json_string(s.verdict));
         j += "}";
     }
     j += r.sets.empty() ? "],\n" : "\n  ],\n";
+    j += "  \"notes\": [";
+    for (std::size_t i = 0; i < r.notes.size(); ++i) j += std::string(i ? ", " : "") + json_string(r.notes[i]);
+    j += "],\n";
     j += "  \"problems\": [";
     for (std::size_t i = 0; i < r.problems.size(); ++i) j += std::string(i ? ", " : "") + json_string(r.problems[i]);
     j += "]\n}\n";
@@ -337,11 +439,12 @@ const AreaHelp inspect_help = {
     "inspect",
     "eine Installation prüfen (Kopie eines Kundenlaufwerks)",
     {
-        {"", "WURZEL [--medium ORDNER] [--json]",
+        {"", "WURZEL [--medium ORDNER] [--backups ORDNER] [--json]",
          "Ein Bericht über die Installation unter WURZEL: Programmdateien, Datenversion und Prüfung, Reste "
-         "abgebrochener Läufe, Datensicherungen.",
+         "abgebrochener Läufe, Datensicherungen (jede wie mit backup verify geprüft).",
          {{"WURZEL", "der Ordner, der einem Laufwerk des Kunden entspricht (unter Windows z. B. D:\\)"},
           {"--medium ORDNER", "vergleicht die Programmdateien mit dem Paket dieses Mediums"},
+          {"--backups ORDNER", "prüft auch die Sicherungen in diesem Ordner (z. B. C:\\WSICH-KORVELTD eines anderen Laufwerks)"},
           {"--json", "der Bericht als JSON für Skripte"}}},
     },
     "Rückgabewert: 0 alles in Ordnung; 1 etwas ist nicht in Ordnung; 2 falscher Aufruf oder WURZEL nicht lesbar.\n",
@@ -350,7 +453,7 @@ const AreaHelp inspect_help = {
 int cmd_inspect(const Args& args) {
     start_command();
     if (const int help = answer_help(inspect_help, args); help >= 0) return help;
-    std::string root_arg, medium_arg;
+    std::string root_arg, medium_arg, backups_arg;
     bool json = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--json") {
@@ -358,6 +461,9 @@ int cmd_inspect(const Args& args) {
         } else if (args[i] == "--medium") {
             if (i + 1 >= args.size() || !medium_arg.empty()) return usage();
             medium_arg = args[++i];
+        } else if (args[i] == "--backups") {
+            if (i + 1 >= args.size() || !backups_arg.empty()) return usage();
+            backups_arg = args[++i];
         } else if (!args[i].empty() && args[i][0] == '-') {
             err("korvelt-tool inspect: unbekannte Option " + args[i] + "\n");
             return usage();
@@ -383,7 +489,10 @@ int cmd_inspect(const Args& args) {
         const platform::Result r =
             sys->find_files(root_prefix + "\\*.*", platform::attr::directory | platform::attr::hidden, top);
         if (r != code::ok && r != code::no_more_files && r != code::file_not_found) {
-            err("korvelt-tool inspect: " + root_arg + " lässt sich nicht lesen (Fehler " + std::to_string(r) + ")\n");
+            if (sys->file_exists(root_prefix))
+                err("korvelt-tool inspect: " + root_arg + " ist eine Datei, kein Ordner; WURZEL lässt sich nicht lesen\n");
+            else
+                err("korvelt-tool inspect: " + root_arg + " lässt sich nicht lesen (Fehler " + std::to_string(r) + ")\n");
             return 2;
         }
     }
@@ -394,12 +503,19 @@ int cmd_inspect(const Args& args) {
 
     // Every file of the program folder and the backup folder, and the root's own.
     std::vector<FileFound> program_tree, backup_tree;
-    if (platform::Result r = list_tree(*sys, root_prefix, "\\WKORVELTD", program_tree); r != code::ok) {
-        err("korvelt-tool inspect: \\WKORVELTD unter " + root_arg + " lässt sich nicht lesen (Fehler " +
-            std::to_string(r) + ")\n");
-        return 2;
+    // A folder that cannot be read is a finding of the report, which goes on
+    // with what it can read.
+    std::vector<std::string> unreadable;
+    list_tree(*sys, root_prefix, "\\WKORVELTD", program_tree, unreadable);
+    list_tree(*sys, root_prefix, std::string(backup::backup_folder), backup_tree, unreadable);
+    // Files directly in the root: an extraction's temporaries can lie there.
+    {
+        std::vector<platform::DirEntry> top;
+        sys->find_files(root_prefix + "\\*.*", platform::attr::hidden | platform::attr::system, top);
+        for (const auto& e : top)
+            if (!(e.attributes & platform::attr::directory) && ends_with_upper(upper(e.name), setup::staging_suffix))
+                program_tree.push_back({"\\" + e.name, e.size, e.last_write});
     }
-    list_tree(*sys, root_prefix, std::string(backup::backup_folder), backup_tree);
     {
         std::vector<platform::DirEntry> probe;
         if (sys->find_files(root_prefix + "\\xxx", platform::attr::hidden, probe) == code::ok && !probe.empty())
@@ -410,7 +526,7 @@ int cmd_inspect(const Args& args) {
         rep.program_folder = sys->find_files(root_prefix + "\\WKORVELTD", platform::attr::directory, folder) == code::ok &&
                              !folder.empty() && (folder.front().attributes & platform::attr::directory);
     }
-    if (!rep.program_folder) rep.problems.push_back("kein Programmordner \\WKORVELTD");
+    for (const auto& u : unreadable) rep.problems.push_back(u8(u));
 
     // Leftovers first; what is left of the program folder outside \SEM are its files.
     for (const auto* tree : {&program_tree, &backup_tree})
@@ -441,45 +557,7 @@ int cmd_inspect(const Args& args) {
         return upper(a.path) < upper(b.path);
     });
 
-    // Against the medium: every entry of its package, and the documents
-    // beside it, as the installation puts them.
-    if (!medium_arg.empty()) {
-        std::string medium;
-        if (!to_system(medium_arg, medium)) return 2;
-        std::vector<MediumEntry> entries;
-        read_medium(*sys, medium, entries, rep.problems);
-        const std::string product = "KORVELT";
-        for (const std::string& doc : {product + "-Handbuch.pdf", "Informationen zu " + product + "-Demo.pdf",
-                                      base::utf8_literal("Ratgeber für Vereinsbuchführung.pdf"),
-                                      std::string("Struktur des Kontenrahmens.pdf")}) {
-            platform::Sha256Digest d{};
-            std::vector<platform::DirEntry> found;
-            if (sys->find_files(with_slash(medium) + doc, 0, found) != code::ok || found.empty()) continue;
-            if (platform::sha256_file(*sys, with_slash(medium) + doc, d) != code::ok) continue;
-            entries.push_back({"\\WKORVELTD\\" + doc, platform::to_hex(d), found.front().size, true});
-        }
-        for (auto& p : rep.files)
-            // The backup counter is the program's own, made by the first restore.
-            p.against_medium = upper(p.path) == "\\WKORVELTD\\SS.DAT" ? "Sicherungszähler, vom Programm angelegt"
-                                                                       : "nicht auf dem Medium";
-        for (const auto& e : entries) {
-            if (!e.readable) continue;
-            auto it = std::find_if(rep.files.begin(), rep.files.end(),
-                                   [&](const ProgramFile& p) { return upper(p.path) == upper(e.target); });
-            if (it == rep.files.end()) {
-                ProgramFile p;
-                p.path = e.target;
-                p.against_medium = "fehlt";
-                rep.files.push_back(p);
-                rep.problems.push_back(u8(e.target) + " fehlt (auf dem Medium vorhanden)");
-            } else if (it->sha256 == e.sha256 && it->size == e.size) {
-                it->against_medium = "gleich";
-            } else {
-                it->against_medium = "weicht ab";
-                rep.problems.push_back(u8(e.target) + " weicht vom Medium ab");
-            }
-        }
-    }
+    if (!medium_arg.empty() && !compare_with_medium(*sys, medium_arg, rep)) return 2;
 
     // The data: version, then the check of the participant files.
     if (rep.program_folder) {
@@ -501,7 +579,15 @@ int cmd_inspect(const Args& args) {
             rep.problems.push_back("keine Stammdatei \\WKORVELTD\\SEM\\stamm.dat");
         }
         if (rep.data_found) {
-            if (rep.data_version != base::current_data_version) {
+            // The folder's verdict as data check gives it: missing or cut
+            // files, a conversion left half-way, a version the files contradict.
+            const data::FolderVerdict verdict = data::judge_data_folder(*sys, sem);
+            if (verdict.state == data::FolderState::current || verdict.state == data::FolderState::half_converted ||
+                verdict.state == data::FolderState::version_mismatch)
+                for (const auto& f : verdict.faults) rep.problems.push_back("Daten: " + f);
+            if (verdict.state == data::FolderState::half_converted || verdict.state == data::FolderState::version_mismatch) {
+                // The participant check would only repeat the verdict.
+            } else if (rep.data_version != base::current_data_version) {
                 rep.problems.push_back("Daten der Version " + u8(rep.data_version) + " statt " +
                                        std::string(base::current_data_version) + " (nicht umgesetzt)");
             } else if (sys->set_current_directory(sem) == code::ok) {
@@ -540,9 +626,80 @@ int cmd_inspect(const Args& args) {
     std::sort(rep.sets.begin(), rep.sets.end(), [](const BackupSet& a, const BackupSet& b) {
         return a.data_file != b.data_file ? a.data_file : a.time != b.time ? a.time < b.time : a.name < b.name;
     });
-    for (const auto& s : rep.sets)
-        if (!s.data_file || !s.catalogue)
-            rep.problems.push_back("Datensicherung " + s.name + " ist unvollständig");
+    const std::string own_backups = root_prefix + std::string(backup::backup_folder);
+    for (auto& s : rep.sets) s.folder = own_backups;
+    rep.backup_folders.push_back(shown(own_backups));
+
+    // Sets in another folder (the restore looks on drive C:).
+    if (!backups_arg.empty()) {
+        std::string other;
+        if (!to_system(backups_arg, other)) return 2;
+        while (other.size() > 3 && other.back() == '\\') other.pop_back();
+        std::vector<platform::DirEntry> found;
+        const platform::Result r = sys->find_files(other + "\\*.*", platform::attr::hidden | platform::attr::system, found);
+        if (r != code::ok && r != code::no_more_files && r != code::file_not_found) {
+            rep.problems.push_back("Sicherungsordner " + shown(other) + " lässt sich nicht lesen (Fehler " + std::to_string(r) + ")");
+        }
+        std::vector<BackupSet> more;
+        for (const auto& e : found) {
+            const std::string name = upper(e.name);
+            if (name.size() != 12 || name.rfind(std::string(backup::backup_set_prefix), 0) != 0 || name[8] != '.') continue;
+            const std::string stem = name.substr(0, 8), ext = name.substr(9);
+            if (ext != "001" && ext != "W01") continue;
+            auto it = std::find_if(more.begin(), more.end(), [&](const BackupSet& b) { return b.name == stem; });
+            if (it == more.end()) {
+                more.push_back({stem, other});
+                it = more.end() - 1;
+            }
+            if (ext == "001") {
+                it->data_file = true;
+                it->bytes = e.size;
+                it->time = e.last_write;
+            } else {
+                it->catalogue = true;
+            }
+        }
+        std::sort(more.begin(), more.end(), [](const BackupSet& a, const BackupSet& b) {
+            return a.data_file != b.data_file ? a.data_file : a.time != b.time ? a.time < b.time : a.name < b.name;
+        });
+        rep.sets.insert(rep.sets.end(), more.begin(), more.end());
+        rep.backup_folders.push_back(shown(other));
+    }
+
+    // Each whole set gets the judgement of backup verify and the restore.
+    for (auto& s : rep.sets) {
+        if (!s.data_file || !s.catalogue) {
+            rep.problems.push_back("Datensicherung " + s.name + " in " + shown(s.folder) + " ist unvollständig");
+            continue;
+        }
+        backup::SetReader reader(*sys);
+        backup::ReadResult r = reader.open(backup::set_paths(s.folder + "\\" + s.name + ".001"));
+        std::vector<backup::SetFault> faults;
+        if (r.ok()) r = reader.check(faults);
+        if (r.ok()) r = reader.verdict();
+        if (!r.ok()) {
+            s.verdict = shown_message(r.message);
+            rep.problems.push_back("Datensicherung " + s.name + " in " + shown(s.folder) + ": " + s.verdict +
+                                   " (korvelt-tool backup verify)");
+        }
+    }
+
+    // A drive that holds only backup sets is no broken installation.
+    if (!rep.program_folder) {
+        if (rep.sets.empty())
+            rep.problems.push_back("kein Programmordner \\WKORVELTD");
+        else
+            rep.notes.push_back("kein Programmordner \\WKORVELTD; das Laufwerk hält nur Datensicherungen");
+    }
+    // The restore looks for sets on drive C: only.
+    const bool backups_unreadable = std::any_of(unreadable.begin(), unreadable.end(), [](const std::string& u) {
+        return upper(u).starts_with(upper(std::string(backup::backup_folder)));
+    });
+    if (rep.program_folder && backups_arg.empty() && !backups_unreadable &&
+        std::none_of(rep.sets.begin(), rep.sets.end(), [](const BackupSet& b) { return b.data_file; }))
+        rep.notes.push_back("unter " + root_arg +
+                            " liegt keine Datensicherung; die Rücksicherung sucht sie in C:\\WSICH-KORVELTD. "
+                            "Mit --backups ORDNER werden sie mitgeprüft");
 
     if (json)
         print_json(rep);

@@ -1,4 +1,5 @@
 #include "tools/progress.h"
+#include "tools/tool_io.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -80,13 +81,13 @@ void Progress::draw(bool force) {
     const std::size_t length = line.size();
     if (length < line_length_) line.append(line_length_ - length, ' ');
     line_length_ = length;
-    std::fputs(("\r" + line).c_str(), stderr);
+    write_stream(stderr, "\r" + line);
     std::fflush(stderr);
 }
 
 void Progress::clear_line() {
     if (!running || running->line_length_ == 0) return;
-    std::fputs(("\r" + std::string(running->line_length_, ' ') + "\r").c_str(), stderr);
+    write_stream(stderr, "\r" + std::string(running->line_length_, ' ') + "\r");
     std::fflush(stderr);
     running->line_length_ = 0;
 }

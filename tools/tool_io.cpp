@@ -10,6 +10,10 @@
 #include "platform/host.h"
 #include "tools/progress.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace tools {
 
 namespace code = platform::code;
@@ -150,15 +154,36 @@ std::string printable(std::string_view utf8, bool keep_line_feeds) {
     return to;
 }
 
+void write_stream(std::FILE* stream, std::string_view utf8) {
+#ifdef _WIN32
+    HANDLE h = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode)) {
+        std::fflush(stream);
+        const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
+        if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+        for (std::size_t at = 0; at < wide.size();) {
+            DWORD done = 0;
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - at, 8192));
+            if (!WriteConsoleW(h, wide.data() + at, chunk, &done, nullptr) || done == 0) break;
+            at += done;
+        }
+        return;
+    }
+#endif
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+}
+
 void out(std::string_view utf8) {
     Progress::clear_line();
-    std::fputs(printable(utf8, true).c_str(), stdout);
+    write_stream(stdout, printable(utf8, true));
 }
 
 void err(std::string_view utf8) {
     Progress::clear_line();
     std::fflush(stdout);
-    std::fputs(printable(utf8, true).c_str(), stderr);
+    write_stream(stderr, printable(utf8, true));
 }
 
 std::string u8(std::string_view cp1252) { return printable(base::cp1252_to_utf8(cp1252)); }

@@ -3,6 +3,7 @@
 // folder creation through the platform layer.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ namespace tools {
 // `keep_line_feeds` (the tool's own line ends). Everything the tool prints
 // passes through here.
 std::string printable(std::string_view utf8, bool keep_line_feeds = false);
+
+// Writes UTF-8 to standard output or standard error as it is. A Windows
+// console gets the text through WriteConsoleW, so every umlaut reads right
+// whatever its code page; a file or a pipe gets the UTF-8 bytes.
+void write_stream(std::FILE* stream, std::string_view utf8);
 
 // Standard output and standard error, through printable() with line feeds
 // kept; a progress line on the terminal is taken away first.

@@ -10,6 +10,7 @@
 
 #include "backup/backup_reader.h"
 #include "backup/backup_set.h"
+#include "backup/backup_writer.h"
 #include "base/cp1252.h"
 #include "tests/backup/backup_fixture.h"
 #include "tests/backup/data_folder_gen.h"
@@ -19,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-// A small valid set: STAMM.DAT (record size 50, 1 block), TLNDAT.IX1
+// A small valid set: STAMM.DAT (record size 5439, 1 block), TLNDAT.IX1
 // (481, header flag, 3 blocks), ERRTEXT.DAT (266, no block).
 struct Crafted {
     Bytes catalogue;
@@ -41,12 +42,14 @@ struct Crafted {
             Bytes rec(size);
             for (std::uint32_t n = 0; n < records; ++n) {
                 for (std::size_t k = 0; k < size; ++k) rec[k] = static_cast<std::uint8_t>(1 + (n + k) % 200);
+                // A keyed file's header names its record size.
+                if (header && n == 0) base::put_u16le(rec.data() + 12, size);
                 packer.add(rec.data());
             }
             packer.finish();
             e.block_count = static_cast<std::uint16_t>(packer.blocks());
         };
-        add_file(0, "STAMM.DAT", 50, 0, 2);
+        add_file(0, "STAMM.DAT", 5439, 0, 2);
         add_file(1, "TLNDAT.IX1", 481, 1, 80);
         add_file(2, "ERRTEXT.DAT", 266, 0, 0);
         catalogue.resize(base::TBackupCatalogue::size);
@@ -70,14 +73,13 @@ struct Case {
     const char* what;
     std::function<void(Crafted&)> damage;
     backup::FaultKind kind;
-    bool refuses;
     std::string message_part;  // UTF-8
 };
 
 const std::vector<Case>& cases() {
     static const std::vector<Case> all = {
         {"stored length above the record size",
-         [](Crafted& s) { base::put_u16be(s.block(4) + 2, 600); }, backup::FaultKind::length_too_large, true,
+         [](Crafted& s) { base::put_u16be(s.block(4) + 2, 600); }, backup::FaultKind::length_too_large,
          "Sicherung beschädigt: Satzlänge 600 größer als Satzgröße 481 (Datei \\WKORVELTD\\SEM\\TLNDAT.IX1, Block 3)"},
         {"record runs past the block",
          [](Crafted& s) {
@@ -87,43 +89,89 @@ const std::vector<Case>& cases() {
              base::put_u16be(b, static_cast<std::uint16_t>(base::get_u16be(b) + 1));
              base::put_u16be(b + p, 481);
          },
-         backup::FaultKind::record_past_block, true, "läuft über das Blockende (Datei \\WKORVELTD\\SEM\\TLNDAT.IX1, Block 1)"},
-        {"length fields run past the block", [](Crafted& s) { base::put_u16be(s.block(3), 8191); },
-         backup::FaultKind::length_past_block, true, "beginnt hinter dem Blockende (Datei \\WKORVELTD\\SEM\\TLNDAT.IX1, Block 2)"},
+         backup::FaultKind::record_past_block, "läuft über das Blockende (Datei \\WKORVELTD\\SEM\\TLNDAT.IX1, Block 1)"},
+        {"length fields run past the block",
+         [](Crafted& s) {
+             // 33 full records end at 15941; one of 440 bytes ends at 16383,
+             // where a third length field would need two bytes.
+             std::uint8_t* b = s.block(3);
+             ASSERT_EQ(Crafted::end_of_records(b), 15941u);
+             base::put_u16be(b + 15941, 440);
+             std::fill(b + 15943, b + 16383, 0x11);
+             base::put_u16be(b, 35);
+         },
+         backup::FaultKind::length_past_block, "beginnt hinter dem Blockende (Datei \\WKORVELTD\\SEM\\TLNDAT.IX1, Block 2)"},
         {"record count cannot fit a block", [](Crafted& s) { base::put_u16be(s.block(1), 0x2000); },
-         backup::FaultKind::count_too_large, true, "Satzanzahl 8192 passt nicht in einen Block (Datei \\WKORVELTD\\SEM\\STAMM.DAT, Block 1)"},
+         backup::FaultKind::count_too_large, "Satzanzahl 8192 passt nicht in einen Block (Datei \\WKORVELTD\\SEM\\STAMM.DAT, Block 1)"},
         {"data file a block short", [](Crafted& s) { s.data.resize(s.data.size() - backup::block_size); },
-         backup::FaultKind::data_short, true, "Datendatei hat 49152 Bytes, der Katalog verlangt 4 Blöcke"},
+         backup::FaultKind::data_short, "Datendatei hat 49152 Bytes, der Katalog verlangt 4 Blöcke"},
         {"data file cut inside a block", [](Crafted& s) { s.data.resize(s.data.size() - 100); },
-         backup::FaultKind::data_short, true, "Datendatei hat 65436 Bytes"},
-        {"empty data file", [](Crafted& s) { s.data.clear(); }, backup::FaultKind::data_short, true, "Datendatei hat 0 Bytes"},
-        {"more than 50 files", [](Crafted& s) { s.catalogue[0] = 51; }, backup::FaultKind::file_count, true,
+         backup::FaultKind::data_short, "Datendatei hat 65436 Bytes"},
+        {"empty data file", [](Crafted& s) { s.data.clear(); }, backup::FaultKind::data_short, "Datendatei hat 0 Bytes"},
+        {"more than 50 files", [](Crafted& s) { s.catalogue[0] = 51; }, backup::FaultKind::file_count,
          "Katalog nennt 51 Dateien, höchstens 50"},
-        {"record size 0", [](Crafted& s) { base::put_u16le(s.entry(1) + 44, 0); }, backup::FaultKind::record_size, true,
+        {"record size 0", [](Crafted& s) { base::put_u16le(s.entry(1) + 44, 0); }, backup::FaultKind::record_size,
          "Satzgröße 0 ungültig"},
         {"record size above a block's room", [](Crafted& s) { base::put_u16le(s.entry(3) + 44, 16380); },
-         backup::FaultKind::record_size, true, "Satzgröße 16380 ungültig, möglich sind 1 bis 16379 (Datei \\WKORVELTD\\SEM\\ERRTEXT.DAT)"},
-        {"header flag 2", [](Crafted& s) { s.entry(2)[43] = 2; }, backup::FaultKind::header_flag, true, "Kopfsatzkennung 2"},
-        {"path length byte above 40", [](Crafted& s) { s.entry(1)[1] = 41; }, backup::FaultKind::path_length, true,
+         backup::FaultKind::record_size, "Satzgröße 16380 ungültig, möglich sind 1 bis 16379 (Datei \\WKORVELTD\\SEM\\ERRTEXT.DAT)"},
+        {"header flag 2", [](Crafted& s) { s.entry(2)[43] = 2; }, backup::FaultKind::header_flag, "Kopfsatzkennung 2"},
+        {"path length byte above 40", [](Crafted& s) { s.entry(1)[1] = 41; }, backup::FaultKind::path_length,
          "Pfad in Eintrag 1 ist 41 Zeichen lang"},
-        {"path climbing out", [](Crafted& s) { s.set_path(2, "\\WKORVELTD\\SEM\\..\\..\\x"); }, backup::FaultKind::unsafe_path, true,
+        {"path climbing out", [](Crafted& s) { s.set_path(2, "\\WKORVELTD\\SEM\\..\\..\\x"); }, backup::FaultKind::unsafe_path,
          "Pfad \"\\WKORVELTD\\SEM\\..\\..\\x\" in Eintrag 2"},
-        {"path with a drive", [](Crafted& s) { s.set_path(1, "C:\\x"); }, backup::FaultKind::unsafe_path, true, "Pfad \"C:\\x\""},
-        {"path into a subfolder", [](Crafted& s) { s.set_path(3, "\\WKORVELTD\\SEM\\A\\B"); }, backup::FaultKind::unsafe_path, true,
+        {"path with a drive", [](Crafted& s) { s.set_path(1, "C:\\x"); }, backup::FaultKind::unsafe_path, "Pfad \"C:\\x\""},
+        {"path into a subfolder", [](Crafted& s) { s.set_path(3, "\\WKORVELTD\\SEM\\A\\B"); }, backup::FaultKind::unsafe_path,
          "Eintrag 3"},
-        {"path in another folder", [](Crafted& s) { s.set_path(1, "\\WINDOWS\\x"); }, backup::FaultKind::unsafe_path, true,
+        {"path in another folder", [](Crafted& s) { s.set_path(1, "\\WINDOWS\\x"); }, backup::FaultKind::unsafe_path,
          "\\WINDOWS\\x"},
         {"path with a doubled backslash", [](Crafted& s) { s.set_path(1, "\\WKORVELTD\\SEM\\\\x"); }, backup::FaultKind::unsafe_path,
-         true, "Eintrag 1"},
-        {"empty path", [](Crafted& s) { s.set_path(2, ""); }, backup::FaultKind::unsafe_path, true, "Pfad \"\" in Eintrag 2"},
-        {"device name", [](Crafted& s) { s.set_path(2, "\\WKORVELTD\\SEM\\NUL"); }, backup::FaultKind::unsafe_path, true, "NUL"},
-        // Harmless departures: named by the check, the set still rebuilds.
+         "Eintrag 1"},
+        {"empty path", [](Crafted& s) { s.set_path(2, ""); }, backup::FaultKind::unsafe_path, "Pfad \"\" in Eintrag 2"},
+        {"device name", [](Crafted& s) { s.set_path(2, "\\WKORVELTD\\SEM\\NUL"); }, backup::FaultKind::unsafe_path, "NUL"},
+        // Departures that would change nothing written are damage all the
+        // same: the catalogue contradicts its own set.
         {"records per percent 0", [](Crafted& s) { base::put_u16le(s.catalogue.data() + 6, 0); },
-         backup::FaultKind::records_per_percent, false, "Sätze je Prozent ist 0"},
+         backup::FaultKind::records_per_percent, "Sätze je Prozent ist 0"},
+        {"records per percent off the records", [](Crafted& s) { base::put_u16le(s.catalogue.data() + 6, 3); },
+         backup::FaultKind::records_per_percent, "Sätze je Prozent ist 3, die Sätze der Sicherung ergeben 1"},
         {"bytes after the last block", [](Crafted& s) { s.data.resize(s.data.size() + 500, 0); }, backup::FaultKind::data_extra,
-         false, "500 Bytes nach dem letzten Block"},
+         "500 Bytes nach dem letzten Block"},
         {"catalogue longer than its record", [](Crafted& s) { s.catalogue.resize(2500, 0); }, backup::FaultKind::catalogue_size,
-         false, "Katalog hat 2500 statt 2408 Bytes"},
+         "Katalog hat 2500 statt 2408 Bytes"},
+        {"reserved catalogue value", [](Crafted& s) { s.catalogue[2] = 1; }, backup::FaultKind::reserved,
+         "reserviertes Byte 2 des Katalogs"},
+        {"reserved byte of an entry", [](Crafted& s) { s.entry(2)[42] = 4; }, backup::FaultKind::reserved,
+         "reserviertes Byte in Eintrag 2"},
+        {"an entry behind the count", [](Crafted& s) { s.catalogue[0] = 2; }, backup::FaultKind::reserved,
+         "Eintrag 3 hinter den 2 Dateien des Katalogs ist nicht leer"},
+        {"a name outside the file table", [](Crafted& s) { s.set_path(3, "\\WKORVELTD\\SEM\\ERRTEXT.DA"); },
+         backup::FaultKind::unknown_file, "\"\\WKORVELTD\\SEM\\ERRTEXT.DA\", keine Datei einer Sicherung"},
+        {"a name in other letters", [](Crafted& s) { s.set_path(1, "\\WKORVELTD\\SEM\\sTAMM.DAT"); },
+         backup::FaultKind::unknown_file, "sTAMM.DAT"},
+        {"a file named twice", [](Crafted& s) { s.set_path(3, "\\WKORVELTD\\SEM\\TLNDAT.IX1"); },
+         backup::FaultKind::unknown_file, "doppelt oder außer der Reihenfolge"},
+        {"files out of the table's order", [](Crafted& s) { s.set_path(1, "\\WKORVELTD\\SEM\\PP.DAT"); },
+         backup::FaultKind::unknown_file, "außer der Reihenfolge"},
+        {"header flag off the table", [](Crafted& s) { s.entry(1)[43] = 1; }, backup::FaultKind::header_flag,
+         "Kopfsatzkennung 1 passt nicht zur Datei, sie hat 0"},
+        {"plain file's record size off the table", [](Crafted& s) { base::put_u16le(s.entry(1) + 44, 5438); },
+         backup::FaultKind::record_size, "Satzgröße 5438 passt nicht zur Datei, sie hat 5439"},
+        {"keyed file's record size off its header", [](Crafted& s) { base::put_u16le(s.entry(2) + 44, 480); },
+         backup::FaultKind::record_size, "Satzgröße 480 passt nicht zur Datei, sie hat 481"},
+        {"keyed file's header naming another size", [](Crafted& s) { base::put_u16le(s.block(2) + 4 + 12, 482); },
+         backup::FaultKind::record_size, "Satzgröße 481 im Katalog, der Kopfsatz nennt 482 (Datei \\WKORVELTD\\SEM\\TLNDAT.IX1, Block 1)"},
+        {"empty file's record size off the table", [](Crafted& s) { base::put_u16le(s.entry(3) + 44, 267); },
+         backup::FaultKind::record_size, "Satzgröße 267 passt nicht zur Datei, sie hat 266"},
+        {"header record not 14 bytes", [](Crafted& s) { base::put_u16be(s.block(2) + 2, 13); }, backup::FaultKind::stored_length,
+         "Kopfsatz hat 13 statt 14 Bytes"},
+        {"stored length below 3", [](Crafted& s) { base::put_u16be(s.block(1) + 2, 2); }, backup::FaultKind::stored_length,
+         "Satz 1 hat die Länge 2"},
+        {"stored record ending in a zero", [](Crafted& s) { s.block(1)[2 + 2 + 5438] = 0; }, backup::FaultKind::stored_length,
+         "Satz 1 hat die Länge 5439, die beim Sichern nie entsteht"},
+        {"a block closed early", [](Crafted& s) { base::put_u16be(s.block(2), 32); }, backup::FaultKind::block_packing,
+         "Block ist nach 32 Sätzen abgeschlossen, obwohl der nächste noch Platz hatte (Datei \\WKORVELTD\\SEM\\TLNDAT.IX1, Block 1)"},
+        {"an empty block", [](Crafted& s) { base::put_u16be(s.block(1), 0); }, backup::FaultKind::block_packing,
+         "Block enthält keinen Satz"},
     };
     return all;
 }
@@ -176,20 +224,116 @@ TEST_F(BackupDamageTest, EachDamageIsNamedAndARefusedSetWritesNothing) {
         ASSERT_TRUE(reader.check(faults).ok());
         const auto hit = std::find_if(faults.begin(), faults.end(), [&](const auto& f) { return f.kind == c.kind; });
         ASSERT_NE(hit, faults.end());
-        EXPECT_EQ(hit->refuses, c.refuses);
         EXPECT_NE(hit->message.find(expected), std::string::npos) << base::cp1252_to_utf8(hit->message);
         EXPECT_EQ(hit->message.rfind(base::utf8_literal("Sicherung beschädigt: "), 0), 0u);
 
+        // The one judgement: verdict and unpack both refuse with the first fault.
+        EXPECT_EQ(reader.verdict().outcome, backup::ReadOutcome::damaged);
         const backup::ReadResult r = reader.unpack("C:\\T");
-        if (c.refuses) {
-            EXPECT_EQ(r.outcome, backup::ReadOutcome::damaged);
-            EXPECT_EQ(r.message, std::find_if(faults.begin(), faults.end(), [](const auto& f) { return f.refuses; })->message);
-            EXPECT_EQ(files_written(), 0u);
-        } else {
-            EXPECT_TRUE(r.ok()) << base::cp1252_to_utf8(r.message);
-            EXPECT_EQ(files_written(), 3u);
-            EXPECT_EQ(fs::file_size(drive.host("T/WKORVELTD/SEM/TLNDAT.IX1")), 80u * 481u);
+        EXPECT_EQ(r.outcome, backup::ReadOutcome::damaged);
+        EXPECT_EQ(r.message, faults.front().message);
+        EXPECT_EQ(files_written(), 0u);
+    }
+}
+
+// The sets the tests make: the crafted one and sets the writer makes from
+// data folders of today's layout, of 3.51 (participant records of 1283
+// bytes), without the optional file, and with many participants.
+std::vector<std::pair<std::string, Crafted>> made_sets(backup_test::TempDrive& drive) {
+    std::vector<std::pair<std::string, Crafted>> sets;
+    sets.emplace_back("crafted", Crafted{});
+    struct Folder {
+        const char* what;
+        backup_test::GenOptions options;
+        bool version_351;
+    };
+    const Folder folders[] = {
+        {"3.52 data", {.participants = 5}, false},
+        {"3.51 data", {.participants = 12, .seed = 3}, true},
+        {"without ERRTEXT.DAT", {.participants = 30, .with_errtext = false, .seed = 2}, false},
+        {"300 participants", {.participants = 300, .seed = 4}, false},
+    };
+    int number = 0;
+    for (const auto& f : folders) {
+        const fs::path dir = drive.host("made/" + std::to_string(++number));
+        backup_test::write_data_folder(dir, f.options);
+        if (f.version_351) {
+            // A header naming 1283 and a few old-layout records.
+            Bytes old(1283 * 4, 0);
+            base::put_i32le(old.data(), -1);
+            base::put_u16le(old.data() + 12, 1283);
+            for (std::size_t r = 1; r < 4; ++r) old[r * 1283 + 10] = static_cast<std::uint8_t>(r);
+            std::ofstream(dir / "TLNDAT.DAT", std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char*>(old.data()), static_cast<std::streamsize>(old.size()));
         }
+        const auto m = backup::make_backup_set(drive.sys(), "C:\\made\\" + std::to_string(number), "C:\\made", number);
+        EXPECT_TRUE(m.ok()) << base::cp1252_to_utf8(m.message);
+        Crafted c;
+        c.catalogue = backup_test::read_host_file(drive.host("made/" + backup::catalogue_file_name(number)));
+        c.data = backup_test::read_host_file(drive.host("made/" + backup::data_file_name(number)));
+        sets.emplace_back(f.what, std::move(c));
+    }
+    return sets;
+}
+
+// Every single-bit flip of every catalogue byte, on every set the tests
+// make: the check catches each one that the format can reveal. What passes
+// lies only in the bytes behind a path's last character, which the format
+// leaves undefined and the reader never uses, so the set rebuilds exactly
+// as before.
+TEST_F(BackupDamageTest, NoSingleBitFlipInACatalogueThatTheFormatCanRevealPasses) {
+    for (auto& [what, set] : made_sets(drive)) {
+        SCOPED_TRACE(what);
+        place(set);
+        {
+            backup::SetReader reader(drive.sys());
+            ASSERT_TRUE(reader.open(backup::set_paths("C:\\B", 7)).ok());
+            std::vector<backup::SetFault> faults;
+            ASSERT_TRUE(reader.check(faults).ok());
+            ASSERT_TRUE(faults.empty()) << base::cp1252_to_utf8(faults.front().message);
+        }
+        const base::TBackupCatalogue original = base::TBackupCatalogue::decode(set.catalogue.data());
+        std::size_t caught = 0, passed = 0;
+        const fs::path cat = drive.host("B/SEM00007.W01");
+        for (std::size_t at = 0; at < base::TBackupCatalogue::size; ++at) {
+            // The bytes behind the n-th entry's path length: undefined.
+            const std::size_t entry = at < 8 ? 0 : (at - 8) / 48 + 1;
+            const std::size_t in_entry = at < 8 ? 0 : (at - 8) % 48;
+            const bool undefined = entry >= 1 && entry <= original.count && in_entry >= 2 && in_entry <= 41 &&
+                                   in_entry - 2 >= original.entries[entry - 1].path.size();
+            for (int bit = 0; bit < 8; ++bit) {
+                // One byte rewritten in place (a truncated rewrite would make
+                // the file system flush every time).
+                const auto put = [&](std::uint8_t value) {
+                    std::fstream io(cat, std::ios::binary | std::ios::in | std::ios::out);
+                    io.seekp(static_cast<std::streamoff>(at));
+                    io.put(static_cast<char>(value));
+                };
+                put(static_cast<std::uint8_t>(set.catalogue[at] ^ (1u << bit)));
+                struct Restore {
+                    std::function<void()> undo;
+                    ~Restore() { undo(); }
+                } restore{[&] { put(set.catalogue[at]); }};
+                backup::SetReader reader(drive.sys());
+                const backup::ReadResult opened = reader.open(backup::set_paths("C:\\B", 7));
+                ASSERT_TRUE(opened.ok());
+                std::vector<backup::SetFault> faults;
+                ASSERT_TRUE(reader.check(faults).ok());
+                if (!reader.verdict().ok()) {
+                    ++caught;
+                    EXPECT_FALSE(undefined) << "byte " << at << " bit " << bit;
+                    continue;
+                }
+                ++passed;
+                ASSERT_TRUE(undefined) << "a flip of byte " << at << " bit " << bit << " passed";
+                // What the reader takes from the catalogue is unchanged.
+                EXPECT_EQ(reader.catalogue().count, original.count);
+                EXPECT_EQ(reader.catalogue().records_per_percent, original.records_per_percent);
+                EXPECT_EQ(reader.catalogue().entries, original.entries);
+            }
+        }
+        EXPECT_GT(caught, 0u);
+        EXPECT_EQ(caught + passed, base::TBackupCatalogue::size * 8);
     }
 }
 
@@ -238,16 +382,15 @@ TEST_F(BackupDamageTest, ShortCatalogueIsRefusedAtOpen) {
 
 TEST_F(BackupDamageTest, CatalogueWithoutFilesRebuildsNothing) {
     Crafted s;
-    s.catalogue[0] = 0;
+    std::fill(s.catalogue.begin(), s.catalogue.end(), 0);
+    s.catalogue[6] = 1;  // records per percent is at least 1
     s.data.clear();
     place(s);
     backup::SetReader reader(drive.sys());
     ASSERT_TRUE(reader.open(backup::set_paths("C:\\B", 7)).ok());
     std::vector<backup::SetFault> faults;
     ASSERT_TRUE(reader.check(faults).ok());
-    ASSERT_EQ(faults.size(), 1u);
-    EXPECT_EQ(faults[0].kind, backup::FaultKind::file_count);
-    EXPECT_FALSE(faults[0].refuses);
+    EXPECT_TRUE(faults.empty());
     EXPECT_TRUE(reader.unpack("C:\\T").ok());
     EXPECT_EQ(files_written(), 0u);
 }

@@ -3,6 +3,7 @@
 // core's own rules (nothing outside the data folder) hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "backup/backup_set.h"
@@ -13,19 +14,19 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Catalogue of one file of record size 20 with `records` records, then its blocks.
+// Catalogue of one file of record size 1198 (PP.DAT's) with `records` records, then its blocks.
 Bytes one_file_set(const char* path, std::uint32_t records) {
     base::TBackupCatalogue cat;
     cat.count = 1;
-    cat.records_per_percent = 1;
+    cat.records_per_percent = static_cast<std::uint16_t>(std::max<std::uint32_t>(records / 100, 1));
     cat.entries[0].path = path;
-    cat.entries[0].record_size = 20;
+    cat.entries[0].record_size = 1198;
     Bytes data;
-    backup::BlockPacker packer(20, false, [&](const std::uint8_t* b) {
+    backup::BlockPacker packer(1198, false, [&](const std::uint8_t* b) {
         data.insert(data.end(), b, b + backup::block_size);
         return platform::code::ok;
     });
-    const Bytes rec(20, 0x5A);
+    const Bytes rec(1198, 0x5A);
     for (std::uint32_t n = 0; n < records; ++n) packer.add(rec.data());
     packer.finish();
     cat.entries[0].block_count = static_cast<std::uint16_t>(packer.blocks());
@@ -43,14 +44,19 @@ TEST(BackupFuzzCore, SeedsKeepTheReaderInsideItsBounds) {
         backup::ReadOutcome outcome;
         std::size_t files;
     };
-    Bytes overlong = one_file_set("\\WKORVELTD\\SEM\\A.DAT", 3);
-    overlong[base::TBackupCatalogue::size + 2] = 0x01;  // first stored length 256 > 20
-    Bytes truncated = one_file_set("\\WKORVELTD\\SEM\\A.DAT", 3);
+    Bytes overlong = one_file_set("\\WKORVELTD\\SEM\\PP.DAT", 3);
+    overlong[base::TBackupCatalogue::size + 2] = 0x05;  // first stored length 1454 > 1198
+    Bytes truncated = one_file_set("\\WKORVELTD\\SEM\\PP.DAT", 3);
+    Bytes no_files(base::TBackupCatalogue::size, 0);
+    no_files[base::TBackupCatalogue::off_records_per_percent] = 1;
     truncated.resize(truncated.size() - 1);
     const std::vector<Case> cases = {
         {"empty input", {}, false, backup::ReadOutcome::damaged, 0},
-        {"catalogue only, zeros", Bytes(base::TBackupCatalogue::size, 0), true, backup::ReadOutcome::ok, 0},
-        {"sound set", one_file_set("\\WKORVELTD\\SEM\\A.DAT", 1000), true, backup::ReadOutcome::ok, 1},
+        {"catalogue only, zeros (records per percent 0)", Bytes(base::TBackupCatalogue::size, 0), true,
+         backup::ReadOutcome::damaged, 0},
+        {"catalogue of no file", no_files, true, backup::ReadOutcome::ok, 0},
+        {"sound set", one_file_set("\\WKORVELTD\\SEM\\PP.DAT", 1000), true, backup::ReadOutcome::ok, 1},
+        {"a file outside the table", one_file_set("\\WKORVELTD\\SEM\\A.DAT", 3), true, backup::ReadOutcome::damaged, 0},
         {"hostile path", one_file_set("\\WKORVELTD\\SEM\\..\\..\\EVIL", 3), true, backup::ReadOutcome::damaged, 0},
         {"overlong record", overlong, true, backup::ReadOutcome::damaged, 0},
         {"truncated data", truncated, true, backup::ReadOutcome::damaged, 0},

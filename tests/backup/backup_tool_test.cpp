@@ -1,10 +1,13 @@
 // korvelt-tool backup: make, list, verify and unpack on host folders.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/backup/data_folder_gen.h"
@@ -69,9 +72,81 @@ TEST_F(BackupToolTest, MakeVerifyListAndUnpack) {
     }
 }
 
+// No command replaces a customer's data unasked: an existing set number,
+// a target that holds data. unpack writes under other names first, so a
+// write that fails half-way leaves the target as it was.
+TEST_F(BackupToolTest, NothingIsReplacedUnasked) {
+    const auto originals = backup_test::write_data_folder(root / "data", {.participants = 3000});
+    ASSERT_EQ(run({"make", p("data"), p("backups"), "--number", "1"}).code, 0);
+    const auto set_before = backup_test::read_host_file(root / "backups" / "SEM00001.001");
+    Run r = run({"make", p("data"), p("backups"), "--number", "1"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Sicherung SEM00001 gibt es schon in " + p("backups") + "; mit --overwrite"), std::string::npos) << r.err;
+    EXPECT_EQ(backup_test::read_host_file(root / "backups" / "SEM00001.001"), set_before);
+    EXPECT_EQ(run({"make", p("data"), p("backups"), "--number", "1", "--overwrite"}).code, 0);
+
+    const fs::path sem = root / "target" / "WKORVELTD" / "SEM";
+    fs::create_directories(sem);
+    std::ofstream(sem / "STAMM.DAT") << "Daten des Kunden";
+    r = run({"unpack", p("backups/SEM00001.001"), p("target")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("im Ziel liegen schon Daten (" + p("target") + "/WKORVELTD/SEM/STAMM.DAT); mit --overwrite"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(sem), fs::directory_iterator()), 1);
+
+    // A write that fails half-way (the file size limit stands for a full disk).
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1 << 20;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    r = run({"unpack", p("backups/SEM00001.001"), p("target"), "--overwrite"});
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("kann nicht geschrieben werden"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("das Ziel ist unverändert"), std::string::npos) << r.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(sem), fs::directory_iterator()), 1);
+    std::ifstream kept(sem / "STAMM.DAT");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "Daten des Kunden");
+
+    r = run({"unpack", p("backups/SEM00001.001"), p("target"), "--overwrite"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (std::size_t i = 0; i < backup::complete_set.size(); ++i) {
+        const auto& layout = backup::complete_set[i];
+        EXPECT_EQ(backup_test::read_host_file(sem / std::string(layout.name)), backup_test::expected_after_restore(originals[i], layout))
+            << layout.name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(sem), fs::directory_iterator()), 22);
+}
+
+// A data folder whose keyed file names a record size no version has makes
+// a set the restore would refuse: make says so at once.
+TEST_F(BackupToolTest, MakeSaysWhenItsSetWouldNotVerify) {
+    backup_test::write_data_folder(root / "data", {.participants = 10});
+    {
+        std::fstream f(root / "data" / "SEMDAT.IX1", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(12);
+        f.put(static_cast<char>(200));
+        f.put(0);
+    }
+    const Run r = run({"make", p("data"), p("backups"), "--number", "2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("die neue Sicherung besteht die Prüfung nicht: Sicherung beschädigt: Satzgröße 200 passt nicht zur "
+                         "Datei, sie hat 187"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST_F(BackupToolTest, MakeWithCounterFileAdvancesIt) {
     backup_test::write_data_folder(root / "data", {.participants = 5});
+    // Without its counter file the count would start again at 1: only when asked.
     Run r = run({"make", p("data"), p("backups"), "--counter", p("ss.dat")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("ss.dat fehlt"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(root / "backups" / "SEM00001.W01"));
+    r = run({"make", p("data"), p("backups"), "--counter", p("ss.dat"), "--overwrite"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(fs::exists(root / "backups" / "SEM00001.W01"));
     r = run({"make", p("data"), p("backups"), "--counter", p("ss.dat")});

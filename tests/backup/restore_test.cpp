@@ -70,9 +70,9 @@ TEST_F(Restore, ThreeSetsAreListedOldestFirstWithTheNewestPreselected) {
     for (const Case c : {Case{"enter", true}, Case{"beenden", false}}) {
         TearDown();
         SetUp();
-        write_set('C', 7, {{"\\WKORVELTD\\SEM\\PP.DAT", 20, 0, numbered_records(3, 20, 7)}});
-        write_set('C', 3, {{"\\WKORVELTD\\SEM\\PP.DAT", 20, 0, numbered_records(3, 20, 3)}});
-        write_set('C', 5, {{"\\WKORVELTD\\SEM\\PP.DAT", 20, 0, numbered_records(3, 20, 5)}});
+        write_set('C', 7, {{"\\WKORVELTD\\SEM\\PP.DAT", 1198, 0, numbered_records(3, 1198, 7)}});
+        write_set('C', 3, {{"\\WKORVELTD\\SEM\\PP.DAT", 1198, 0, numbered_records(3, 1198, 3)}});
+        write_set('C', 5, {{"\\WKORVELTD\\SEM\\PP.DAT", 1198, 0, numbered_records(3, 1198, 5)}});
         set_time('C', 7, 1);
         set_time('C', 3, 2);
         set_time('C', 5, 3);
@@ -100,7 +100,7 @@ TEST_F(Restore, ThreeSetsAreListedOldestFirstWithTheNewestPreselected) {
         if (c.choose) {
             EXPECT_EQ(ctx().state.run_ok, 1);
             EXPECT_NE(t.find("Sicherung 5 von Laufwerk C eingelesen"), std::string::npos) << t;
-            EXPECT_EQ(data_files()["PP.DAT"], bytes(numbered_records(3, 20, 5)));
+            EXPECT_EQ(data_files()["PP.DAT"], bytes(numbered_records(3, 1198, 5)));
         } else {
             EXPECT_EQ(ctx().state.run_ok, 0);
             EXPECT_NE(t.find("(9408)"), std::string::npos) << t;
@@ -122,7 +122,7 @@ TEST_F(Restore, DriveNotReadyAsksAgainOrLetsTheUserNameAnotherDrive) {
         add_drive('D');
         for (char d : c.with_folder) {
             add_drive(d);
-            write_set(d, d == 'F' ? 2 : 1, {{"\\WKORVELTD\\SEM\\PP.DAT", 20, 0, numbered_records(2, 20, static_cast<std::uint8_t>(d))}});
+            write_set(d, d == 'F' ? 2 : 1, {{"\\WKORVELTD\\SEM\\PP.DAT", 1198, 0, numbered_records(2, 1198, static_cast<std::uint8_t>(d))}});
         }
         sys().set_not_ready('D', true);
         start_run();
@@ -143,7 +143,7 @@ TEST_F(Restore, DriveNotReadyAsksAgainOrLetsTheUserNameAnotherDrive) {
         EXPECT_NE(t.find("edit Edit1 \"" + std::string(1, c.expected) + "\""), std::string::npos) << c.name << "\n" << t;
         EXPECT_NE(t.find("von Laufwerk " + std::string(1, c.expected) + " eingelesen"), std::string::npos) << c.name;
         EXPECT_EQ(t.find("show Tinputzeiglwsfrm") != std::string::npos, c.with_folder.size() > 1) << c.name;
-        EXPECT_EQ(data_files()["PP.DAT"], bytes(numbered_records(2, 20, static_cast<std::uint8_t>(c.expected))));
+        EXPECT_EQ(data_files()["PP.DAT"], bytes(numbered_records(2, 1198, static_cast<std::uint8_t>(c.expected))));
     }
 }
 
@@ -182,18 +182,24 @@ TEST_F(Restore, NoSetNamesTheDriveAndSearchesAgainAfterNo) {
 }
 
 TEST_F(Restore, AFailureOnTheSecondFileKeepsTheFirstAndDeletesTheMasterFile) {
-    const auto pp = numbered_records(4, 40, 1);
+    const auto pp = numbered_records(4, 1198, 1);
+    const auto master = numbered_records(4, 5439, 1);
     // Enough records that the rebuild needs several writes for the second file.
     const auto tln = numbered_records(300, 1529, 2);
+    const auto ort = numbered_records(1200, 378, 2);
     struct Case {
         const char* name;
         std::vector<SetFile> files;
         const char* failing;
         const char* kept;  // the first file, rebuilt in full ("" when it is the master file)
+        const char* second;
+        std::size_t second_size;
     };
     const Case cases[] = {
-        {"plain first", {{"\\WKORVELTD\\SEM\\PP.DAT", 40, 0, pp}, {"\\WKORVELTD\\SEM\\TLNDAT.DAT", 1529, 1, tln}}, "*\\TLNDAT.DAT", "PP.DAT"},
-        {"master first", {{"\\WKORVELTD\\SEM\\STAMM.DAT", 40, 0, pp}, {"\\WKORVELTD\\SEM\\TLNDAT.DAT", 1529, 1, tln}}, "*\\TLNDAT.DAT", ""},
+        {"plain first", {{"\\WKORVELTD\\SEM\\PP.DAT", 1198, 0, pp}, {"\\WKORVELTD\\SEM\\ORTDAT.DAT", 378, 1, ort}}, "*\\ORTDAT.DAT",
+         "PP.DAT", "ORTDAT.DAT", 378},
+        {"master first", {{"\\WKORVELTD\\SEM\\STAMM.DAT", 5439, 0, master}, {"\\WKORVELTD\\SEM\\TLNDAT.DAT", 1529, 1, tln}},
+         "*\\TLNDAT.DAT", "", "TLNDAT.DAT", 1529},
     };
     for (const auto& c : cases) {
         TearDown();
@@ -217,10 +223,10 @@ TEST_F(Restore, AFailureOnTheSecondFileKeepsTheFirstAndDeletesTheMasterFile) {
         EXPECT_EQ(files.count("STAMM.DAT"), 0u) << c.name;
         EXPECT_EQ(files.count("STAMM.NEU"), 0u) << c.name;
         // Partly written: whole records, some but not all.
-        const std::size_t tln_bytes = files["TLNDAT.DAT"].size();
-        EXPECT_GT(tln_bytes, 0u) << c.name;
-        EXPECT_LT(tln_bytes, 300u * 1529) << c.name;
-        EXPECT_EQ(tln_bytes % 1529, 0u) << c.name;
+        const std::size_t second_bytes = files[c.second].size();
+        EXPECT_GT(second_bytes, 0u) << c.name;
+        EXPECT_LT(second_bytes, c.files[1].records.size() * c.second_size) << c.name;
+        EXPECT_EQ(second_bytes % c.second_size, 0u) << c.name;
         if (*c.kept) {
             EXPECT_EQ(files[c.kept], bytes(pp)) << c.name;
         }
@@ -290,6 +296,19 @@ TEST_F(Restore, ADamagedSetFailsBeforeAnythingIsWritten) {
              io.put(static_cast<char>(p.size()));
              io.write(p.data(), static_cast<std::streamsize>(p.size()));
          }},
+        // Single flipped bits that a looser reader would restore "successfully".
+        {"a name one letter short",
+         [](const std::filesystem::path& b) {
+             std::fstream io(b / "SEM00009.W01", std::ios::in | std::ios::out | std::ios::binary);
+             io.seekp(8 + 48 + 1);
+             io.put(static_cast<char>(std::string("\\WKORVELTD\\SEM\\ORTDAT.DA").size()));
+         }},
+        {"a record size one byte short",
+         [](const std::filesystem::path& b) {
+             std::fstream io(b / "SEM00009.W01", std::ios::in | std::ios::out | std::ios::binary);
+             io.seekp(8 + 44);
+             io.put(static_cast<char>((1198 & 0xFF) ^ 0x01));
+         }},
         {"the name the master file is rebuilt under",
          [](const std::filesystem::path& b) {
              std::fstream io(b / "SEM00009.W01", std::ios::in | std::ios::out | std::ios::binary);
@@ -302,8 +321,8 @@ TEST_F(Restore, ADamagedSetFailsBeforeAnythingIsWritten) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        write_set('C', 9, {{"\\WKORVELTD\\SEM\\PP.DAT", 40, 0, numbered_records(500, 40, 1)},
-                           {"\\WKORVELTD\\SEM\\ORTDAT.DAT", 40, 1, numbered_records(5, 40, 2)}});
+        write_set('C', 9, {{"\\WKORVELTD\\SEM\\PP.DAT", 1198, 0, numbered_records(500, 1198, 1)},
+                           {"\\WKORVELTD\\SEM\\ORTDAT.DAT", 378, 1, numbered_records(5, 378, 2)}});
         c.damage(backup_dir('C'));
         std::ofstream(data_dir() / "STAMM.DAT") << "from before";
         std::ofstream(data_dir() / "PP.DAT") << "from before";
@@ -324,13 +343,14 @@ TEST_F(Restore, ADamagedSetFailsBeforeAnythingIsWritten) {
 
 TEST_F(Restore, PercentagesFollowTheCatalogueAndEndAtHundredAfterTheWait) {
     // 200 records at 2 per percent: 50 after 100 records, 100 at the end;
-    // a set that holds more records than its figure foresaw stays at 100.
-    for (int per_percent : {2, 1}) {
+    // 250 records still make 2 per percent (the figure drops the
+    // remainder), and the display stays at 100 past the 200th.
+    for (std::size_t first : {120u, 170u}) {
+        const int per_percent = first == 120 ? 2 : 0;
         TearDown();
         SetUp();
-        write_set('C', 1, {{"\\WKORVELTD\\SEM\\PP.DAT", 20, 0, numbered_records(120, 20, 1)},
-                           {"\\WKORVELTD\\SEM\\ORTDAT.DAT", 20, 0, numbered_records(80, 20, 2)}},
-                  per_percent);
+        write_set('C', 1, {{"\\WKORVELTD\\SEM\\PP.DAT", 1198, 0, numbered_records(first, 1198, 1)},
+                           {"\\WKORVELTD\\SEM\\ORTDAT.DAT", 378, 1, numbered_records(80, 378, 2)}});
         start_run();
         user().in("Tinfofrm").enter();
         open_backup_window(ctx(), 2300, 'C');
@@ -364,8 +384,8 @@ TEST_F(Restore, PercentagesFollowTheCatalogueAndEndAtHundredAfterTheWait) {
 // slow drive the window says so and handles its messages at least every
 // 50 ms meanwhile.
 TEST_F(Restore, TheCheckOfASetOnASlowDriveKeepsTheWindowAlive) {
-    // 2000 records of 1000 bytes: about 125 blocks of 16384 bytes.
-    write_set('C', 0, {{"\\WKORVELTD\\SEM\\PP.DAT", 1000, 0, numbered_records(2000, 1000, 1)}});
+    // 2000 records of 1198 bytes: about 154 blocks of 16384 bytes.
+    write_set('C', 0, {{"\\WKORVELTD\\SEM\\PP.DAT", 1198, 0, numbered_records(2000, 1198, 1)}});
     constexpr std::uint32_t per_read = 20;
     test_support::SlowMedium slow(sys(), session().backend, ".001", per_read);
     common::RunContext run(slow, session().app);
@@ -377,7 +397,7 @@ TEST_F(Restore, TheCheckOfASetOnASlowDriveKeepsTheWindowAlive) {
     open_backup_window(run, 2300, 'C');
 
     EXPECT_EQ(run.state.run_ok, 1) << text();
-    EXPECT_EQ(data_files().at("PP.DAT"), bytes(numbered_records(2000, 1000, 1)));
+    EXPECT_EQ(data_files().at("PP.DAT"), bytes(numbered_records(2000, 1198, 1)));
     EXPECT_GE(slow.slow_reads(), 120u);
     EXPECT_LE(slow.longest_without_messages(), common::keep_alive_interval_ms + per_read);
     const std::string t = text();
@@ -421,15 +441,22 @@ TEST_F(Restore, ShowProgressCountsUnitsAndHoldsTheBarDuringTheFinalWait) {
     EXPECT_EQ(st2.records_done, 101);
 }
 
-TEST_F(Restore, ZeroRecordsPerPercentCountsTheSetsOwnRecords) {
-    write_set('C', 1, {{"\\WKORVELTD\\SEM\\PP.DAT", 20, 0, numbered_records(400, 20, 1)}}, 0);
-    start_run();
-    user().in("Tinfofrm").enter();
-    open_backup_window(ctx(), 2300, 'C');
-    ASSERT_EQ(ctx().state.run_ok, 1);
-    const std::string t = text();
-    EXPECT_NE(t.find("status Label2 \"  50 % eingelesen\""), std::string::npos) << t;
-    EXPECT_EQ(data_files()["PP.DAT"], bytes(numbered_records(400, 20, 1)));
+// Records per percent follows from the set's records; a catalogue that
+// says otherwise (0 among them) has been changed, and the restore takes
+// it for the damaged set it is, as backup verify does.
+TEST_F(Restore, RecordsPerPercentOffTheSetsRecordsIsADamagedSet) {
+    for (int per_percent : {0, 3}) {
+        TearDown();
+        SetUp();
+        write_set('C', 1, {{"\\WKORVELTD\\SEM\\PP.DAT", 1198, 0, numbered_records(400, 1198, 1)}}, per_percent);
+        std::ofstream(data_dir() / "PP.DAT") << "from before";
+        start_run();
+        user().in("Tinfofrm").enter();
+        open_backup_window(ctx(), 2300, 'C');
+        EXPECT_EQ(ctx().state.run_ok, 0) << per_percent;
+        EXPECT_NE(text().find("(9409)"), std::string::npos) << per_percent << text();
+        EXPECT_EQ(data_files().at("PP.DAT"), "from before") << per_percent;
+    }
 }
 
 TEST_F(Restore, EmptyFilesAndAnEmptyCatalogue) {
@@ -452,7 +479,7 @@ TEST_F(Restore, EmptyFilesAndAnEmptyCatalogue) {
 }
 
 TEST_F(Restore, ALeftoverOfAnInterruptedRunIsClearedAndAMasterFileNotInTheSetIsKept) {
-    write_set('C', 1, {{"\\WKORVELTD\\SEM\\PP.DAT", 20, 0, numbered_records(3, 20, 1)}});
+    write_set('C', 1, {{"\\WKORVELTD\\SEM\\PP.DAT", 1198, 0, numbered_records(3, 1198, 1)}});
     std::ofstream(data_dir() / "STAMM.NEU") << "half of an earlier run";
     std::ofstream(data_dir() / "STAMM.DAT") << "master";
     start_run();
@@ -465,7 +492,7 @@ TEST_F(Restore, ALeftoverOfAnInterruptedRunIsClearedAndAMasterFileNotInTheSetIsK
 }
 
 TEST_F(Restore, AnUnopenableSetEndsAsCancelled) {
-    write_set('C', 1, {{"\\WKORVELTD\\SEM\\PP.DAT", 20, 0, numbered_records(3, 20, 1)}});
+    write_set('C', 1, {{"\\WKORVELTD\\SEM\\PP.DAT", 1198, 0, numbered_records(3, 1198, 1)}});
     std::filesystem::remove(backup_dir('C') / "SEM00001.W01");
     std::ofstream(data_dir() / "STAMM.DAT") << "kept";
     start_run();
@@ -491,7 +518,7 @@ TEST_F(Restore, AReadableCounterIsKeptAndAnUnreadableOneIsMadeAnew) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        write_set('C', 1, {{"\\WKORVELTD\\SEM\\PP.DAT", 20, 0, numbered_records(3, 20, 1)}});
+        write_set('C', 1, {{"\\WKORVELTD\\SEM\\PP.DAT", 1198, 0, numbered_records(3, 1198, 1)}});
         if (!c.before.empty()) std::ofstream(host('C', "WKORVELTD/ss.dat"), std::ios::binary) << c.before;
         start_run();
         user().in("Tinfofrm").enter();

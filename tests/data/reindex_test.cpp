@@ -83,11 +83,13 @@ TEST_F(Reindex, FailedWriteKeepsTheOldIndexFiles) {
         Op op;
         const char* pattern;
         platform::Result code;
+        platform::Result reported;  // the code the result names
     };
     const Case cases[] = {
-        {Op::write, "*TLNDAT.$I3", 112},   // disk full while the new index 3 grows
-        {Op::flush, "*TLNDAT.$I4", 21},    // the last one cannot be made safe
-        {Op::read, "*TLNDAT.DAT", 21},     // the data file fails half way
+        {Op::write, "*TLNDAT.$I3", 112, 112},  // disk full while the new index 3 grows: 112, as unpack says it
+        {Op::write, "*TLNDAT.$I2", 5, 5},      // a folder it may not write: no participant number is "repeated"
+        {Op::flush, "*TLNDAT.$I4", 21, platform::code::short_write},  // the last one cannot be made safe
+        {Op::read, "*TLNDAT.DAT", 21, 21},     // the data file fails half way
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
@@ -96,6 +98,10 @@ TEST_F(Reindex, FailedWriteKeepsTheOldIndexFiles) {
         faulty.fail(c.op, c.pattern, c.code, c.op == Op::read ? 3 : 0);
         const ReindexResult r = rebuild_participant_indexes(faulty, folder);
         EXPECT_EQ(r.outcome, ReindexOutcome::failed);
+        EXPECT_EQ(r.failure_code, c.reported) << r.message;
+        if (c.op == Op::write) {
+            EXPECT_TRUE(r.left_out_of_ix2.empty()) << r.left_out_of_ix2.size();
+        }
         EXPECT_NE(r.message.find("bleiben unverändert"), std::string::npos) << r.message;
         EXPECT_EQ(indexes(), before);
         EXPECT_FALSE(temporaries_left());
@@ -139,6 +145,28 @@ TEST_F(Reindex, RefusesWhatIsNotA352Folder) {
         {"no data", [this] { std::filesystem::remove(host("tlndat.dat")); },
          "tlndat.dat lässt sich nicht öffnen (Fehler 2)"},
         {"empty data", [this] { write("tlndat.dat", Bytes(100, 0)); }, "keinen vollständigen Kopfsatz"},
+        // A damaged data file: the old index files may be the last list of what it lost.
+        {"cut data",
+         [this] {
+             Bytes d = read("tlndat.dat");
+             d.resize(d.size() - 700);
+             write("tlndat.dat", d);
+         },
+         "kein Vielfaches von 1529"},
+        {"free chain outside the file",
+         [this] {
+             Bytes d = read("tlndat.dat");
+             base::put_i32le(d.data(), 99999);
+             write("tlndat.dat", d);
+         },
+         "als ersten freien Satz 99999"},
+        {"root field of a data file",
+         [this] {
+             Bytes d = read("tlndat.dat");
+             base::put_i32le(d.data() + 8, 3);
+             write("tlndat.dat", d);
+         },
+         "im Wurzelfeld 3 statt 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -65,6 +66,133 @@ TEST_F(DataTool, CheckReportsDamage) {
     }
     EXPECT_EQ(run(tools::cmd_data, {"check", d}), 1);
     EXPECT_NE(out.find("FEHLER tlndat.ix3: Seite 1 nennt 250 Einträge"), std::string::npos) << out;
+}
+
+// data check gives one verdict for a folder that is not whole 3.52 data,
+// and names every file that is missing or cut; nothing of it is "sound".
+TEST_F(DataTool, CheckJudgesTheFolderFirst) {
+    const auto set_version = [](const std::string& folder, const char* v) {
+        std::fstream f(folder + "/stamm.dat", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(102);
+        f.put(static_cast<char>(std::strlen(v)));
+        f.write(v, static_cast<std::streamsize>(std::strlen(v)));
+    };
+    struct Case {
+        const char* what;
+        const char* version;  // of the sample
+        std::function<void(const std::string&)> damage;
+        std::vector<std::string> says;
+        std::vector<std::string> not_says;
+    };
+    const std::vector<Case> cases = {
+        {"no stamm.dat", "3.52", [](const std::string& d) { fs::remove(d + "/stamm.dat"); }, {"keine Stammdatei stamm.dat"}, {"FEHLER"}},
+        {"files gone and one cut", "3.52",
+         [](const std::string& d) {
+             fs::remove(d + "/semdat.dat");
+             fs::remove(d + "/refdat.ix1");
+             fs::resize_file(d + "/ortdat.dat", 100);
+         },
+         {"FEHLER Pflichtdatei SEMDAT.DAT fehlt", "FEHLER Pflichtdatei REFDAT.IX1 fehlt",
+          "FEHLER ORTDAT.DAT ist 100 Bytes lang, kein Vielfaches von 378", "3 Fehler gefunden"},
+         {"Keine Fehler"}},
+        {"killed conversion", "3.51", [](const std::string& d) { fs::copy_file(d + "/tlndat.dat", d + "/htlndat.dat"); },
+         {"Umsetzung unterbrochen: htlndat.dat liegt noch im Ordner"}, {"Keine Fehler"}},
+        {"3.51 data", "3.51", [](const std::string&) {}, {"Daten der Version 3.51: zuerst umsetzen"}, {"FEHLER"}},
+        {"3.51 over 3.52 data", "3.52", [&](const std::string& d) { set_version(d, "3.51"); },
+         {"stamm.dat nennt 3.51, tlndat.dat hat aber Sätze der Version 3.52", "--fix-version"}, {"FEHLER"}},
+        {"3.52 over 3.51 data", "3.51", [&](const std::string& d) { set_version(d, "3.52"); },
+         {"stamm.dat nennt 3.52, tlndat.dat hat aber Sätze der Version 3.51"}, {"FEHLER"}},
+        {"too old", "3.52", [&](const std::string& d) { set_version(d, "3.40"); }, {"älter als 3.51"}, {}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string d = dir("v" + std::to_string(++n));
+        ASSERT_EQ(run(tools::cmd_sample, {d, "--participants", "60", "--version", c.version}), 0);
+        c.damage(d);
+        EXPECT_EQ(run(tools::cmd_data, {"check", d}), 1) << out;
+        for (const auto& l : c.says) EXPECT_NE(out.find(l), std::string::npos) << out;
+        for (const auto& l : c.not_says) EXPECT_EQ(out.find(l), std::string::npos) << out;
+    }
+}
+
+// The way out of "3.51 over 3.52 data": only when the participant file is
+// plainly 3.52; a 3.51 folder is refused and left as it was.
+TEST_F(DataTool, FixVersionOnlyForPlain352Data) {
+    const std::string d = dir("fix");
+    ASSERT_EQ(run(tools::cmd_sample, {d, "--participants", "40", "--version", "3.52"}), 0);
+    {
+        std::fstream f(d + "/stamm.dat", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(102);
+        f.write("\x04" "3.51", 5);
+    }
+    EXPECT_EQ(run(tools::cmd_data, {"check", d, "--fix-version"}), 0) << out;
+    EXPECT_NE(out.find("stamm.dat nennt jetzt die Version 3.52"), std::string::npos) << out;
+    EXPECT_NE(out.find("Keine Fehler gefunden"), std::string::npos) << out;
+
+    const std::string old = dir("old");
+    ASSERT_EQ(run(tools::cmd_sample, {old, "--participants", "40", "--version", "3.51"}), 0);
+    const Bytes before = bytes(old + "/stamm.dat");
+    EXPECT_EQ(run(tools::cmd_data, {"check", old, "--fix-version"}), 1) << out;
+    EXPECT_NE(out.find("Nicht geändert"), std::string::npos) << out;
+    EXPECT_EQ(bytes(old + "/stamm.dat"), before);
+    // 3.51 data with --alt: the checks that make sense for them.
+    EXPECT_EQ(run(tools::cmd_data, {"check", old, "--alt"}), 1) << out;
+    EXPECT_NE(out.find("tlndat.dat (3.51): 43 Sätze, 40 lebend, 3 gelöscht; 0 Fehler"), std::string::npos) << out;
+    EXPECT_EQ(run(tools::cmd_data, {"check", old, "--frobnicate"}), 2);
+}
+
+// data convert holds what it read against the old index files: every
+// participant they list that the data file lost, or that comes out blank,
+// is named; the run ends 1 and keeps the old files beside the data.
+TEST_F(DataTool, ConvertNamesWhatDamagedOldDataLose) {
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+        int code;
+        std::vector<std::string> says;
+    };
+    constexpr std::size_t rs = 1283;
+    const std::vector<Case> cases = {
+        {"whole", [](Bytes&) {}, 0, {"300 übernommen"}},
+        {"cut after 200 records and a half", [](Bytes& d) { d.resize(rs * 201 + rs / 2); }, 1,
+         {"VERLOREN Satz ", "tlndat.dat endet mit einem angebrochenen Satz", "Teilnehmern der alten Indexdateien verloren"}},
+        {"4 KB zeroed", [](Bytes& d) { std::fill(d.begin() + rs * 10, d.begin() + rs * 10 + 4096, 0); }, 1,
+         {"LEER Satz 10 ", "LEER Satz 13 ", "0 von 300 Teilnehmern der alten Indexdateien verloren, 4 leer"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string d = dir("k" + std::to_string(++n));
+        ASSERT_EQ(run(tools::cmd_sample, {d, "--participants", "300", "--seed", "7", "--version", "3.51"}), 0);
+        Bytes tln = bytes(d + "/tlndat.dat");
+        c.damage(tln);
+        std::ofstream(d + "/tlndat.dat", std::ios::binary | std::ios::trunc).write(tln.data(), static_cast<std::streamsize>(tln.size()));
+        const Bytes ix2 = bytes(d + "/tlndat.ix2");
+        EXPECT_EQ(run(tools::cmd_data, {"convert", d}), c.code) << out;
+        for (const auto& l : c.says) EXPECT_NE(out.find(l), std::string::npos) << out;
+        EXPECT_EQ(fs::exists(d + "/VOR-UMSETZUNG"), c.code != 0);
+        if (c.code != 0) {
+            EXPECT_NE(out.find("Die alten Dateien liegen in " + d + "/VOR-UMSETZUNG"), std::string::npos) << out;
+            EXPECT_EQ(bytes(d + "/VOR-UMSETZUNG/tlndat.dat"), tln);
+            EXPECT_EQ(bytes(d + "/VOR-UMSETZUNG/tlndat.ix2"), ix2);
+        }
+    }
+}
+
+// A key holding a line feed and a NUL: each fault stays one line, the bytes
+// shown as \xNN, nothing cut at the NUL.
+TEST_F(DataTool, CheckShowsEveryByteOfADamagedKey) {
+    const std::string d = dir("nul");
+    ASSERT_EQ(run(tools::cmd_sample, {d, "--participants", "20", "--version", "3.52"}), 0);
+    {
+        std::fstream f(d + "/tlndat.dat", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(1529 * 3 + 10);
+        f.write("\x05" "A\nB\0C", 6);
+    }
+    EXPECT_EQ(run(tools::cmd_data, {"check", d}), 1);
+    EXPECT_NE(out.find("statt unter \"A\\x0AB\\x00C\"\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("A\nB"), std::string::npos) << out;
 }
 
 TEST_F(DataTool, ConvertRefusesTooOldData) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -153,14 +154,34 @@ TEST_F(Inspect, FaultsAreFound) {
          },
          {"\\xxx  Prüfdatei", "\\WSICH-KORVELTD\\~SEM00001.001  Datensicherung, die nicht fertig"}},
         {"backup set without catalogue", [](Inspect& t) { fs::remove(t.d("WSICH-KORVELTD/SEM00000.W01")); },
-         {"SEM00000  ", "ohne Katalog .W01", "Datensicherung SEM00000 ist unvollständig"}},
-        {"data not converted",
+         {"SEM00000  ", "ohne Katalog .W01", "Datensicherung SEM00000 in ", "ist unvollständig"}},
+        // A byte outside code page 1252 in the catalogue: the report names it
+        // as \x8F, the JSON as \u008F, and every parser reads the JSON.
+        {"damaged backup set",
+         [](Inspect& t) {
+             std::fstream f(t.d("WSICH-KORVELTD/SEM00000.W01"), std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(8 + 2 + 15);
+             f.put(static_cast<char>(0x8F));
+         },
+         {"SEM00000  ", "beschädigt: Sicherung beschädigt: Eintrag 1 nennt \"\\WKORVELTD\\SEM\\\\x8FTAMM.DAT\"",
+          "Datensicherung SEM00000 in "}},
+        {"extraction temporary in the root", [](Inspect& t) { write_file(t.d("KORVELT.EXE.kvtmp"), "halb"); },
+         {"\\KORVELT.EXE.kvtmp  temporäre Datei einer abgebrochenen Extraktion"}},
+        // A master record saying 3.51 over converted data: the way out is named.
+        {"3.51 master record over 3.52 data",
          [](Inspect& t) {
              std::fstream f(t.d("WKORVELTD/SEM/STAMM.DAT"), std::ios::in | std::ios::out | std::ios::binary);
              f.seekp(102);
              f.write("\x04" "3.51", 5);
          },
-         {"Datenversion 3.51", "nicht geprüft", "Daten der Version 3.51 statt 3.52"}},
+         {"Datenversion 3.51", "nicht geprüft", "stamm.dat nennt 3.51, tlndat.dat hat aber Sätze der Version 3.52",
+          "--fix-version"}},
+        {"data files missing and cut",
+         [](Inspect& t) {
+             fs::remove(t.d("WKORVELTD/SEM/SEMDAT.DAT"));
+             fs::resize_file(t.d("WKORVELTD/SEM/ORTDAT.DAT"), 100);
+         },
+         {"Daten: Pflichtdatei SEMDAT.DAT fehlt", "Daten: ORTDAT.DAT ist 100 Bytes lang"}},
         {"no master file", [](Inspect& t) { fs::remove(t.d("WKORVELTD/SEM/STAMM.DAT")); },
          {"keine Stammdatei stamm.dat"}},
         {"no program folder", [](Inspect& t) { fs::remove_all(t.d("WKORVELTD")); },
@@ -186,6 +207,79 @@ TEST_F(Inspect, FaultsAreFound) {
                   0)
             << j.out;
     }
+}
+
+// The restore looks for sets on drive C:. A copy of C: that holds only
+// sets is reported with them, each judged as backup verify judges it, and
+// --backups judges the sets of another folder beside an installation.
+TEST_F(Inspect, BackupSetsOnAnotherDrive) {
+    fs::copy(Installed::folder() + "/c", root_ + "/c", fs::copy_options::recursive);
+    const auto c = test_support::run_process(tool + " inspect " + root_ + "/c 2>&1");
+    EXPECT_EQ(c.code, 0) << c.out;
+    EXPECT_THAT(c.out, HasSubstr("SEM00000  "));
+    EXPECT_THAT(c.out, HasSubstr("in Ordnung"));
+    EXPECT_THAT(c.out, HasSubstr("das Laufwerk hält nur Datensicherungen"));
+
+    fs::remove_all(d("WSICH-KORVELTD"));
+    const auto alone = test_support::run_process(tool + " inspect " + root_ + "/d 2>&1");
+    EXPECT_EQ(alone.code, 0) << alone.out;
+    EXPECT_THAT(alone.out, HasSubstr("die Rücksicherung sucht sie in C:\\WSICH-KORVELTD"));
+
+    {
+        std::fstream f(root_ + "/c/WSICH-KORVELTD/SEM00000.W01", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(6);
+        f.put(static_cast<char>(0x7F));  // records per percent
+    }
+    const std::string backups = root_ + "/c/WSICH-KORVELTD";
+    const auto r = test_support::run_process(tool + " inspect " + root_ + "/d --backups " + backups + " 2>&1");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("Datensicherungen (" + backups + "):"));
+    EXPECT_THAT(r.out, HasSubstr("Datensicherung SEM00000 in " + backups + ": Sicherung beschädigt: Sätze je Prozent"));
+    const auto j = test_support::run_process(tool + " inspect " + root_ + "/d --backups " + backups + " --json");
+    write_file(root_ + "/report.json", j.out);
+    EXPECT_EQ(test_support::run_process("python3 -c 'import json,sys; r=json.load(open(sys.argv[1])); "
+                                        "sys.exit(0 if r[\"backup_sets\"][0][\"sound\"] is False else 1)' " +
+                                        root_ + "/report.json")
+                  .code,
+              0)
+        << j.out;
+}
+
+// A medium whose own checksum file shows it damaged is blamed, not the
+// installation made from a sound one.
+TEST_F(Inspect, ADamagedMediumIsBlamedNotTheInstallation) {
+    fs::copy(Installed::folder() + "/e", root_ + "/e", fs::copy_options::recursive);
+    flip(root_ + "/e/KORVELT-Handbuch.pdf", 3);
+    const auto r = test_support::run_process(tool + " inspect " + root_ + "/d --medium " + root_ + "/e 2>&1");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("Medium beschädigt: KORVELT-Handbuch.pdf (Fehler 23"));
+    EXPECT_THAT(r.out, HasSubstr("\\WKORVELTD\\KORVELT-Handbuch.pdf  [weicht ab, das Medium ist beschädigt]"));
+    EXPECT_THAT(r.out, Not(HasSubstr("weicht vom Medium ab")));
+    // A medium folder that is not there is named as it was typed.
+    const auto m = test_support::run_process(tool + " inspect " + root_ + "/d --medium " + root_ + "/kein-medium 2>&1");
+    EXPECT_EQ(m.code, 1) << m.out;
+    EXPECT_THAT(m.out, HasSubstr(root_ + "/kein-medium"));
+    EXPECT_THAT(m.out, Not(HasSubstr("Z:\\")));
+}
+
+// A folder that cannot be read is a finding of a full report, named as it
+// is. (As root every folder can be read: the tool then runs as nobody.)
+TEST_F(Inspect, AnUnreadableFolderIsAFinding) {
+    fs::permissions(d("WKORVELTD/TDB"), fs::perms::none);
+    fs::permissions(d("WSICH-KORVELTD"), fs::perms::none);
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec);
+    // A copy of the tool the other user can reach, wherever the build lies.
+    fs::copy_file(tool, root_ + "/korvelt-tool");
+    const std::string as = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const auto r = test_support::run_process(as + root_ + "/korvelt-tool inspect " + root_ + "/d 2>&1");
+    fs::permissions(d("WKORVELTD/TDB"), fs::perms::owner_all);
+    fs::permissions(d("WSICH-KORVELTD"), fs::perms::owner_all);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("\\WKORVELTD\\TDB lässt sich nicht lesen (Fehler 5)"));
+    EXPECT_THAT(r.out, HasSubstr("\\WSICH-KORVELTD lässt sich nicht lesen (Fehler 5)"));
+    EXPECT_THAT(r.out, HasSubstr("Datenversion 3.52"));  // the rest is still reported
+    EXPECT_THAT(r.out, Not(HasSubstr("Ergebnis: in Ordnung")));
 }
 
 TEST_F(Inspect, UnreadableRootAndUsage) {

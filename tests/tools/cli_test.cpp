@@ -96,6 +96,9 @@ TEST_F(ToolCli, PathsAreShownAsTheUserTypedThem) {
         {{"backup", "unpack", "Ordner mit Blanks/Größe/SEM00007.001", "ziel"}, ".", 1, "",
          "korvelt-tool: Katalog Ordner mit Blanks/Größe/SEM00007.W01 kann nicht geöffnet werden (Fehler 2)\n"},
         {{"data", "check", "weg"}, ".", 1, "", "korvelt-tool data check: der Ordner 'weg' fehlt\n"},
+        // A file where a folder is expected is called a file.
+        {{"data", "check", "daten/stamm.dat"}, ".", 1, "", "korvelt-tool data check: 'daten/stamm.dat' ist eine Datei, kein Ordner\n"},
+        {{"backup", "list", "daten/stamm.dat"}, ".", 1, "", "korvelt-tool: daten/stamm.dat ist eine Datei, kein Ordner\n"},
         {{"catalogue", "dump", "weg/text.txt"}, ".", 1, "", "korvelt-tool: 'weg/text.txt' lässt sich nicht lesen\n"},
         {{"package", "build", "medium", "weg/manifest.txt"}, ".", 1, "",
          "korvelt-tool: Manifest weg/manifest.txt lässt sich nicht lesen\n"},
@@ -154,7 +157,7 @@ TEST_F(ToolCli, HelpVersionAndWrongCalls) {
     const auto area = tool({"backup", "--help"});
     EXPECT_EQ(area.code, 0);
     EXPECT_EQ(area.out.rfind("Aufruf: korvelt-tool backup make DATENORDNER SICHERUNGSORDNER [--number N | --counter "
-                             "SS_DAT]\n        korvelt-tool backup list SICHERUNGSORDNER\n",
+                             "SS_DAT] [--overwrite]\n        korvelt-tool backup list SICHERUNGSORDNER\n",
                              0),
               0u)
         << area.out;
@@ -187,7 +190,13 @@ TEST_F(ToolCli, HelpVersionAndWrongCalls) {
         {{"backup", "nosuch"}, "korvelt-tool backup: unbekannter Befehl 'nosuch'\nAufruf: korvelt-tool backup make"},
         {{"backup"}, "Aufruf: korvelt-tool backup make"},
         {{"backup", "list"}, "Aufruf: korvelt-tool backup list SICHERUNGSORDNER\n"},
-        {{"data", "check", "a", "b"}, "Aufruf: korvelt-tool data check ORDNER\n"},
+        {{"data", "check", "a", "b"}, "Aufruf: korvelt-tool data check ORDNER [--alt] [--fix-version]\n"},
+        // A wrong option is named.
+        {{"data", "check", "a", "--frobnicate"}, "korvelt-tool data check: unbekannte Option '--frobnicate'\nAufruf:"},
+        {{"data", "reindex", "a", "--frobnicate"}, "korvelt-tool data reindex: unbekannte Option '--frobnicate'\nAufruf:"},
+        {{"backup", "make", "a", "b", "--numbr", "1"}, "korvelt-tool backup make: unbekannte Option '--numbr'\nAufruf:"},
+        {{"backup", "unpack", "a", "b", "--force"}, "korvelt-tool backup unpack: unbekannte Option '--force'\nAufruf:"},
+        {{"inspect", "a", "--frobnicate"}, "korvelt-tool inspect: unbekannte Option --frobnicate\nAufruf:"},
         {{"catalogue", "build", "nur-eins"}, "Aufruf: korvelt-tool catalogue build QUELLE AUSGABE\n"},
         {{"package", "verify"}, "Aufruf: korvelt-tool package verify ORDNER\n"},
         {{"sample", "x", "--participants", "zwei"}, "korvelt-tool sample: ungültige Teilnehmerzahl 'zwei'"},
