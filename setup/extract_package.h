@@ -23,7 +23,9 @@ namespace setup {
 // byte, and no temporary is left (a fresh install keeps no program file).
 // A damaged package stops with its step (see package::step); a medium with a
 // checksum file (package::seal_file) that does not match stops with step 10,
-// naming the damaged file, before anything is written. Leftovers of a run
+// naming the damaged file, before anything is written; so does a build that
+// carries the maker's certificate given a medium whose checksum file the
+// maker did not sign (package::signed_by_maker). Leftovers of a run
 // that was cut off are cleared first (clear_leftovers).
 void extract_package(common::RunContext& ctx, forms::Label& status_line);
 
