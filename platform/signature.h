@@ -31,5 +31,7 @@ SignatureState verify_detached_signature(std::string_view content, std::string_v
 
 // True when `certificate` (PEM or DER) is one X.509 certificate.
 bool certificate_readable(std::string_view certificate);
+// Its subject's common name (UTF-8); empty when it has none or is unreadable.
+std::string certificate_name(std::string_view certificate);
 
 }  // namespace platform

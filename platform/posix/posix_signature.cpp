@@ -92,6 +92,11 @@ SignatureState verify_detached_signature(std::string_view content, std::string_v
 
 bool certificate_readable(std::string_view certificate) { return read_certificate(certificate) != nullptr; }
 
+std::string certificate_name(std::string_view certificate) {
+    Owned<X509> cert = read_certificate(certificate);
+    return cert ? common_name(cert.get()) : std::string();
+}
+
 }  // namespace platform
 
 #endif

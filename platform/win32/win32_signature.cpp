@@ -100,6 +100,11 @@ bool certificate_readable(std::string_view certificate) {
     return c.context != nullptr;
 }
 
+std::string certificate_name(std::string_view certificate) {
+    Certificate c(read_certificate(certificate));
+    return c.context != nullptr ? common_name(c.context) : std::string();
+}
+
 }  // namespace platform
 
 #endif

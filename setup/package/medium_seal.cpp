@@ -182,6 +182,15 @@ std::string& built_in_certificate() {
     return certificate;
 }
 
+std::string carried_certificate_note() {
+    const std::string& cert = built_in_certificate();
+    if (cert.empty())
+        return "Medium: ohne Herstellerzertifikat gebaut (Entwickler-Build), jedes Medium wird genommen\n";
+    const std::string name = platform::certificate_name(cert);
+    return "Medium: nur mit der Signatur des Herstellers (Herstellerzertifikat \"" + (name.empty() ? "?" : name) +
+           "\" eingebaut)\n";
+}
+
 SealSignature check_seal_signature(platform::System& sys, const std::string& folder, std::string_view maker) {
     SealSignature out;
     std::string seal, signature;

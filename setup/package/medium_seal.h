@@ -80,6 +80,8 @@ inline constexpr platform::Result foreign_signature = 577;  // ERROR_INVALID_IMA
 // The maker's certificate (PEM or DER) that this program carries; empty in
 // a developer's build. A build given one registers it before main runs.
 std::string& built_in_certificate();
+// One line for a usage text (UTF-8): which kind of build this is.
+std::string carried_certificate_note();
 
 enum class SignatureState { unsigned_seal, good, damaged, changed, other_signer, no_seal };
 struct SealSignature {
