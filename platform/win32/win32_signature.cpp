@@ -5,8 +5,10 @@
 
 #include <wincrypt.h>
 
+#include <cstring>
 #include <vector>
 
+#include "platform/sha256.h"
 #include "platform/signature.h"
 
 namespace platform {
@@ -56,6 +58,49 @@ std::string common_name(PCCERT_CONTEXT cert) {
     return out;
 }
 
+// The content's digest that the signer signed (the messageDigest attribute)
+// against the content's own SHA-256. The system call checks the signature
+// over the signed attributes; not every implementation of it also holds
+// that digest against the detached content, so it is held here. True for a
+// signature without signed attributes: there the signature covers the
+// content's digest itself.
+bool signed_digest_matches(const BYTE* blob, DWORD blob_size, std::string_view content) {
+    HCRYPTMSG msg = CryptMsgOpenToDecode(encoding, CMSG_DETACHED_FLAG, 0, 0, nullptr, nullptr);
+    if (msg == nullptr) return false;
+    bool ok = false;
+    DWORD size = 0;
+    if (CryptMsgUpdate(msg, blob, blob_size, TRUE) && CryptMsgGetParam(msg, CMSG_SIGNER_INFO_PARAM, 0, nullptr, &size) &&
+        size > 0) {
+        std::vector<BYTE> buffer(size);
+        if (CryptMsgGetParam(msg, CMSG_SIGNER_INFO_PARAM, 0, buffer.data(), &size)) {
+            const auto* info = reinterpret_cast<const CMSG_SIGNER_INFO*>(buffer.data());
+            if (info->AuthAttrs.cAttr == 0) {
+                ok = true;
+            } else if (info->HashAlgorithm.pszObjId != nullptr &&
+                       std::strcmp(info->HashAlgorithm.pszObjId, szOID_NIST_sha256) == 0) {
+                for (DWORD i = 0; i < info->AuthAttrs.cAttr; ++i) {
+                    const CRYPT_ATTRIBUTE& a = info->AuthAttrs.rgAttr[i];
+                    if (a.pszObjId == nullptr || std::strcmp(a.pszObjId, szOID_RSA_messageDigest) != 0) continue;
+                    if (a.cValue != 1) break;
+                    CRYPT_DATA_BLOB* digest = nullptr;
+                    DWORD digest_size = 0;
+                    if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_OCTET_STRING, a.rgValue[0].pbData, a.rgValue[0].cbData,
+                                             CRYPT_DECODE_ALLOC_FLAG, nullptr, &digest, &digest_size))
+                        break;
+                    Sha256 hash;
+                    Sha256Digest ours{};
+                    ok = hash.update(content.data(), content.size()) && hash.finish(ours) &&
+                         digest->cbData == ours.size() && std::memcmp(digest->pbData, ours.data(), ours.size()) == 0;
+                    LocalFree(digest);
+                    break;
+                }
+            }
+        }
+    }
+    CryptMsgClose(msg);
+    return ok;
+}
+
 }  // namespace
 
 SignatureState verify_detached_signature(std::string_view content, std::string_view signature,
@@ -85,6 +130,7 @@ SignatureState verify_detached_signature(std::string_view content, std::string_v
     }
     Certificate theirs(signer_context);
     if (theirs.context == nullptr) return SignatureState::damaged;
+    if (!signed_digest_matches(blob, blob_size, content)) return SignatureState::mismatch;
     signer = common_name(theirs.context);
     if (expected.empty()) return SignatureState::good;
     Certificate ours(read_certificate(expected));
