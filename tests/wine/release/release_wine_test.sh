@@ -128,6 +128,7 @@ tsa_pid=
 export KORVELT_WINEPREFIX="$WORK/wineprefix"
 "$WINE_RUN" cmd /c exit 0 >/dev/null 2>&1 || true
 "$WINE_RUN" reg add 'HKLM\Software\Wine\Drives' /v 'r:' /d cdrom /f >/dev/null 2>&1 || fail "drive R: not made a CD-ROM"
+"$WINE_RUN" reg query 'HKLM\Software\Wine\Drives' /v 'r:' 2>/dev/null | grep -q 'cdrom' || fail "drive R: is no CD-ROM"
 cd_root="$WORK/cd"
 chmod -R u+w "$cd_root" 2>/dev/null
 rm -rf "$cd_root"

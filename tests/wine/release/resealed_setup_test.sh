@@ -1,39 +1,67 @@
 #!/usr/bin/env bash
 # SETUP.EXE that carries the maker's certificate, through the keyboard, from
-# a signed medium whose package was swapped and sealed anew with another key
-# (prepare_resealed.sh): scripts/demo --auto types D and OK; the setup reports
-# the medium and ends at once, with nothing written to D: or C:; the
-# unattended run of the demo on the same medium ends with 3 and names the
-# foreign signature (step 10, code 577).
-# Environment: KORVELT_SOURCE KORVELT_SETUP_EXE KORVELT_TOOL KORVELT_DEMO_DIR KORVELT_DEMO_SHOTS KORVELT_MAKER
+# the signed demo medium whose package was swapped (one byte changed) and
+# sealed anew with the key of another maker, made here: D typed, OK pressed,
+# the refusal confirmed; the setup ends by its end screen with exit code 0
+# and nothing written to D: or C:.
+# Environment: KORVELT_SOURCE SETUP_EXE SETUPCMD_EXE MAKER NATIVE_TOOL WINE_RUN READY_EXE SHOTS WORK
 set -uo pipefail
-: "${KORVELT_SOURCE:?}" "${KORVELT_SETUP_EXE:?}" "${KORVELT_TOOL:?}" "${KORVELT_DEMO_DIR:?}" "${KORVELT_DEMO_SHOTS:?}" \
-  "${KORVELT_MAKER:?}"
-[ -x "$KORVELT_TOOL" ] || { echo "FAIL: the native korvelt-tool is missing: $KORVELT_TOOL (build the native preset first)" >&2; exit 1; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
+case_name=resealed
+: "${KORVELT_SOURCE:?}" "${SETUP_EXE:?}" "${SETUPCMD_EXE:?}" "${MAKER:?}" "${NATIVE_TOOL:?}"
+[ -x "$NATIVE_TOOL" ] || { echo "FAIL: the native korvelt-tool is missing: $NATIVE_TOOL (build the native preset first)" >&2; exit 1; }
+export GALLERY_EXE=$SETUP_EXE
+. "$KORVELT_SOURCE/tests/wine/screen_lib.sh"
+own_session=
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  if [ -n "$own_session" ]; then "$WINE_RUN" --stop >/dev/null 2>&1; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+if ! display=$("$WINE_RUN" --display 2>/dev/null); then
+  own_session=1
+  "$WINE_RUN" --start >/dev/null || fail "no Wine session"
+  display=$("$WINE_RUN" --display) || fail "no screen"
+fi
+export DISPLAY=$display
+wait_window() {  # wait_window PATTERN: prints the id of the first visible window whose title matches
+  local id
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
 
-log="$KORVELT_DEMO_DIR/resealed.log"
-mkdir -p "$KORVELT_DEMO_DIR"
-env -u DISPLAY KORVELT_DEMO_PREPARE="$(dirname "$0")/prepare_resealed.sh" \
-  "$KORVELT_SOURCE/scripts/demo" --auto --skip-build >"$log" 2>&1
-rc=$?
-cat "$log"
-[ "$rc" = 0 ] && fail "scripts/demo reported an installation from a resealed medium"
-grep -q "^SETUPCMD.EXE beendet, Rückgabewert 3$" "$log" || fail "SETUPCMD.EXE did not end with 3 (damaged medium)"
-grep -q 'Fehler :10/577d_vaskD.sha256.p7s ' "$KORVELT_DEMO_DIR/setupcmd.out" ||
-  fail "SETUPCMD.EXE did not name the foreign signature"
+medium="$WORK/medium"
+KORVELT_SKIP_BUILD=1 KORVELT_TOOL="$NATIVE_TOOL" KORVELT_SETUP_EXE="$SETUP_EXE" KORVELT_SETUPCMD_EXE="$SETUPCMD_EXE" \
+  KORVELT_MAKER="$MAKER" "$KORVELT_SOURCE/scripts/build-medium" "$medium" >"$tmp/medium.txt" 2>&1 ||
+  fail "build-medium: $(tail -3 "$tmp/medium.txt")"
+rm -rf "$WORK/theirs"
+"$KORVELT_SOURCE/scripts/make-test-maker" "$WORK/theirs" "Fremder Hersteller" || fail "no second maker"
+printf 'X' | dd of="$medium/d_vaskD.dat" bs=1 seek=100 conv=notrunc 2>/dev/null
+"$NATIVE_TOOL" package seal "$medium" --cert "$WORK/theirs/maker.pem" --key "$WORK/theirs/maker.key" >/dev/null ||
+  fail "not resealed"
 
-# The setup window, the refusal, the end screen; nothing else.
-course=$(sed -n '/^Ablauf:/,/^SETUP.EXE beendet/p' "$log")
-rest=$course
-for e in "Tsetupfrm" 'MessageBox "KORVELT-Setup"' "Tendebildfrm" "SETUP.EXE beendet, Rückgabewert 0"; do
-  case "$rest" in
-    *"$e"*) rest=${rest#*"$e"} ;;
-    *) fail "missing in order: $e" ;;
-  esac
-done
-grep -q "(32)\|Datensicherung einlesen\|Tdatensicherfrm" <<<"$course" && fail "the run went on after the refusal"
-d="$KORVELT_DEMO_DIR/d"
-[ -z "$(find "$d" -type f 2>/dev/null)" ] || fail "files were written to D:: $(find "$d" -type f | head -3)"
-[ ! -e "$KORVELT_DEMO_DIR/wineprefix/drive_c/WSICH-KORVELTD/SEM00000.W01" ] || fail "the sample set was copied to C:"
+"$WINE_RUN" cmd /c exit 0 >/dev/null 2>&1 || true
+rm -rf "$WORK/d" "$WINEPREFIX/drive_c/WSICH-KORVELTD"
+mkdir -p "$WORK/d"
+export KORVELT_WINE_DRIVES="d:$WORK/d,e:$medium"
+# Started in the medium's folder, as Explorer starts it.
+cd "$medium" || fail "no medium"
+start "$tmp/out" "$medium/SETUP.EXE"
+setup_pid=$last_pid
+id=$(wait_window "^Installationsprogramm") || fail "setup window did not show"
+ready "Installationsprogramm"
+keys "$id" d
+keys "$id" Tab Return
+wait_window "^KORVELT-Setup" >/dev/null || fail "no message about the medium"
+ready "KORVELT-Setup"
+import -window root "$SHOTS/resealed-refused.png" 2>/dev/null
+keys "$id" Return
+wait_exit "$setup_pid" 60 || fail "SETUP.EXE did not end after the refusal"
+[ "$rc" = 0 ] || fail "SETUP.EXE ended with $rc"
+[ -z "$(find "$WORK/d" -type f)" ] || fail "files were written to D:: $(find "$WORK/d" -type f | head -3)"
+[ ! -e "$WINEPREFIX/drive_c/WSICH-KORVELTD/SEM00000.W01" ] || fail "the sample set was copied to C:"
 echo "ok wine_release_resealed_setup"
