@@ -23,6 +23,7 @@
 #include "setup/package/package_reader.h"
 #include "tools/commands.h"
 #include "setup/staging.h"
+#include "tools/signing.h"
 #include "tools/usage.h"
 #include "tools/tool_io.h"
 
@@ -129,6 +130,7 @@ struct BackupSet {
 struct Report {
     std::string root;  // as given (UTF-8)
     std::string medium;
+    std::string medium_signature;  // the state of the medium's signature, one line (UTF-8)
     bool program_folder = false;
     std::vector<ProgramFile> files;
     std::string data_version;  // empty: no master file
@@ -237,6 +239,7 @@ bool read_medium(platform::System& sys, const std::string& medium, std::vector<M
 void print_text(const Report& r) {
     out("Installation unter " + r.root + "\n");
     if (!r.medium.empty()) out("verglichen mit dem Medium " + r.medium + "\n");
+    if (!r.medium_signature.empty()) out("  " + r.medium_signature + "\n");
     out("\nProgrammdateien (\\WKORVELTD ohne \\SEM):\n");
     if (r.files.empty()) out("  (keine)\n");
     for (const auto& f : r.files) {
@@ -287,6 +290,8 @@ void print_json(const Report& r) {
     std::string j = "{\n";
     j += "  \"root\": " + json_string(r.root) + ",\n";
     j += "  \"medium\": " + (r.medium.empty() ? std::string("null") : json_string(r.medium)) + ",\n";
+    j += "  \"medium_signature\": " +
+         (r.medium_signature.empty() ? std::string("null") : json_string(r.medium_signature)) + ",\n";
     j += "  \"ok\": " + std::string(r.problems.empty() ? "true" : "false") + ",\n";
     j += "  \"program_folder\": " + std::string(r.program_folder ? "true" : "false") + ",\n";
     j += "  \"program_files\": [";
@@ -447,6 +452,11 @@ int cmd_inspect(const Args& args) {
         std::string medium;
         if (!to_system(medium_arg, medium)) return 2;
         std::vector<MediumEntry> entries;
+        // Whether a setup that carries the maker's certificate takes this medium.
+        bool unsigned_fault = false;
+        rep.medium_signature =
+            signature_line(package::check_seal_signature(*sys, with_slash(medium), {}), false, unsigned_fault);
+        if (unsigned_fault) rep.problems.push_back("Medium: " + rep.medium_signature);
         read_medium(*sys, medium, entries, rep.problems);
         const std::string product = "KORVELT";
         for (const std::string& doc : {product + "-Handbuch.pdf", "Informationen zu " + product + "-Demo.pdf",
