@@ -13,10 +13,12 @@
 #   4. resealed copies of the medium refused by SETUPCMD.EXE (exit 3) before
 #      anything is written: another key, no signature, a new list beside the
 #      old signature; and /? names the certificate the build carries.
-# Environment: KORVELT_SOURCE SETUP_EXE SETUPCMD_EXE DEV_SETUPCMD_EXE MAKER NATIVE_TOOL WINE_RUN WORK
+#   korvelt-tool.exe package verify --cert judges the signature as the setup
+#   does (through crypt32).
+# Environment: KORVELT_SOURCE SETUP_EXE SETUPCMD_EXE DEV_SETUPCMD_EXE TOOL_EXE MAKER NATIVE_TOOL WINE_RUN WORK
 set -uo pipefail
-: "${KORVELT_SOURCE:?}" "${SETUP_EXE:?}" "${SETUPCMD_EXE:?}" "${DEV_SETUPCMD_EXE:?}" "${MAKER:?}" "${NATIVE_TOOL:?}" \
-  "${WINE_RUN:?}" "${WORK:?}"
+: "${KORVELT_SOURCE:?}" "${SETUP_EXE:?}" "${SETUPCMD_EXE:?}" "${DEV_SETUPCMD_EXE:?}" "${TOOL_EXE:?}" "${MAKER:?}" \
+  "${NATIVE_TOOL:?}" "${WINE_RUN:?}" "${WORK:?}"
 [ -x "$NATIVE_TOOL" ] || { echo "FAIL: the native korvelt-tool is missing: $NATIVE_TOOL (build the native preset first)" >&2; exit 1; }
 mkdir -p "$WORK"
 WORK=$(cd "$WORK" && pwd)
@@ -157,6 +159,21 @@ python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.arg
 install_from zip "e:$WORK/e" "E:\\${deep//\//\\}\\KORVELT-Test" 0
 cmp -s "$WORK/d/WKORVELTD/Ratgeber für Vereinsbuchführung.pdf" "$medium/Ratgeber für Vereinsbuchführung.pdf" ||
   fail "zip: the Ratgeber not installed under its name"
+
+# korvelt-tool.exe judges the signature through crypt32 as the setup does.
+rm -rf "$WORK/m"
+cp -r "$medium" "$WORK/m"
+cp "$MAKER/maker.pem" "$WORK/m/ours.pem"
+cp "$WORK/theirs/maker.pem" "$WORK/m/theirs.pem"
+for c in "ours|0|in Ordnung: unterschrieben von VALNOR-Software mit dem Schlüssel des Herstellerzertifikats" \
+         "theirs|1|von einem anderen Schlüssel unterschrieben (VALNOR-Software)  [Schritt 10, Fehler 577]"; do
+  IFS='|' read -r who code line <<<"$c"
+  KORVELT_WINE_DRIVES="e:$WORK/m" "$WINE_RUN" "$TOOL_EXE" package verify 'E:\' --cert "E:\\$who.pem" \
+    >"$WORK/out-tool-$who.txt" 2>&1
+  rc=$?
+  [ "$rc" = "$code" ] || fail "korvelt-tool.exe package verify --cert $who: exit code $rc, not $code"
+  grep -qF "$line" "$WORK/out-tool-$who.txt" || fail "korvelt-tool.exe package verify --cert $who: no \"$line\""
+done
 
 # 4. Resealed copies: refused before anything is written.
 reseal() {  # reseal KIND: the package changed, then the list made anew
