@@ -99,6 +99,13 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
         status_line.set_text(text);
         keep_alive.now();
     };
+    // A build that carries the maker's certificate takes only a checksum
+    // file the maker signed; whoever swaps the package cannot write a new one.
+    if (package::MediumFault unsigned_medium;
+        !package::signed_by_maker(sys, st.setup_source_dir.str(), package::built_in_certificate(), unsigned_medium)) {
+        entry_name = unsigned_medium.file;
+        return report(package::step::damaged_medium, unsigned_medium.code);
+    }
     std::vector<package::MediumFault> damaged;
     if (package::check_seal(sys, st.setup_source_dir.str(), damaged, false, checking) ==
         package::SealState::damaged) {

@@ -26,9 +26,11 @@ namespace setup {
 // The package is opened and read first (steps 1 to 3, then its catalogue's
 // rules); a medium with a checksum file (package::seal_file) that does not
 // match then stops with step 10, naming the damaged file, before anything is
-// written. A target that cannot be replaced is step 6 with the system's
-// code. What a run that was cut off left of this run's targets is put right
-// before the first file is written (finish_cut_run).
+// written; so does a build that carries the maker's certificate given a
+// medium whose checksum file the maker did not sign
+// (package::signed_by_maker). A target that cannot be replaced is step 6
+// with the system's code. What a run that was cut off left of this run's
+// targets is put right before the first file is written (finish_cut_run).
 void extract_package(common::RunContext& ctx, forms::Label& status_line);
 
 // The message of a stopped extraction, cut to 171 characters.

@@ -15,6 +15,7 @@
 #include "setup/package/package_writer.h"
 #include "tools/commands.h"
 #include "tools/progress.h"
+#include "tools/signing.h"
 #include "tools/tool_io.h"
 #include "tools/usage.h"
 
@@ -217,12 +218,73 @@ int cmd_build(const Args& args) {
     return seal(*sys, as_folder(folder)) ? exit_code::done : exit_code::faults;
 }
 
+// Reads the file the user named for an option; false (with a message) when
+// it cannot be read.
+bool read_named_file(platform::System& sys, const std::string& option, const std::string& typed, std::string& bytes) {
+    std::string path;
+    if (!to_system(typed, path)) return false;
+    if (read_small_file(sys, path, platform::max_signature_bytes, bytes) && !bytes.empty()) return true;
+    err("korvelt-tool: " + option + " " + typed + " lässt sich nicht lesen\n");
+    return false;
+}
+
 int cmd_seal(const Args& args) {
-    if (args.size() != 2) return usage("seal");
+    std::string folder_arg, cert_arg, key_arg, p12_arg;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        std::string* option = args[i] == "--cert" ? &cert_arg : args[i] == "--key" ? &key_arg
+                              : args[i] == "--pkcs12"                     ? &p12_arg
+                                                                           : nullptr;
+        if (option != nullptr) {
+            if (i + 1 >= args.size() || !option->empty()) return usage("seal");
+            *option = args[++i];
+        } else if (folder_arg.empty() && args[i].rfind("--", 0) != 0) {
+            folder_arg = args[i];
+        } else {
+            return usage("seal");
+        }
+    }
+    const bool pem = !cert_arg.empty() || !key_arg.empty();
+    if (folder_arg.empty() || (pem && (cert_arg.empty() || key_arg.empty())) || (pem && !p12_arg.empty()))
+        return usage("seal");
     std::string folder;
-    if (!to_system(args[1], folder)) return exit_code::usage;
+    if (!to_system(folder_arg, folder)) return exit_code::usage;
+    folder = as_folder(folder);
     auto sys = platform::make_host_system();
-    return seal(*sys, as_folder(folder)) ? exit_code::done : exit_code::faults;
+    // The maker's key first: a key that cannot be read leaves the medium as it was.
+    MakerKey maker;
+    if (pem && (!read_named_file(*sys, "--cert", cert_arg, maker.certificate) ||
+                !read_named_file(*sys, "--key", key_arg, maker.key)))
+        return exit_code::faults;
+    if (!p12_arg.empty() && !read_named_file(*sys, "--pkcs12", p12_arg, maker.pkcs12)) return exit_code::faults;
+    if (pem || !p12_arg.empty()) {
+        std::string der, why;
+        if (!sign_detached("", maker, der, why)) {
+            err("korvelt-tool: nicht unterschrieben: " + why + "\n");
+            return exit_code::faults;
+        }
+    }
+    if (!seal(*sys, folder)) return exit_code::faults;
+    if (!pem && p12_arg.empty()) return exit_code::done;
+
+    std::string text, der, why;
+    package::MediumFault fault;
+    if (!package::seal_bytes(*sys, folder, text, fault) || !sign_detached(text, maker, der, why) ||
+        !package::write_seal_signature(*sys, folder, der, fault)) {
+        err("korvelt-tool: nicht unterschrieben: " +
+            (why.empty() ? shown_message(fault.file) + " (Fehler " + std::to_string(fault.code) + ")" : why) + "\n");
+        return exit_code::faults;
+    }
+    // Checked as setup checks it, against the certificate that signed.
+    const package::SealSignature check = package::check_seal_signature(*sys, folder, {});
+    bool bad = false;
+    const std::string line = signature_line(check, false, bad);
+    if (bad || check.state != package::SignatureState::good) {
+        err("korvelt-tool: " + line + "\n");
+        return exit_code::faults;
+    }
+    out("Signatur geschrieben: " + shown(folder + std::string(package::signature_file)) + " (unterschrieben von " +
+        check.signer + ")\n");
+    return exit_code::done;
 }
 
 // What the seal says about the medium, as lines for verify.
@@ -304,11 +366,30 @@ int cmd_list(const Args& args) {
 }
 
 int cmd_verify(const Args& args) {
-    if (args.size() != 2) return usage("verify");
+    std::string folder_arg, cert_arg;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--cert") {
+            if (i + 1 >= args.size() || !cert_arg.empty()) return usage("verify");
+            cert_arg = args[++i];
+        } else if (folder_arg.empty() && args[i].rfind("--", 0) != 0) {
+            folder_arg = args[i];
+        } else {
+            return usage("verify");
+        }
+    }
+    if (folder_arg.empty()) return usage("verify");
     auto sys = platform::make_host_system();
     std::string folder;
-    if (!to_system(args[1], folder)) return exit_code::usage;
+    if (!to_system(folder_arg, folder)) return exit_code::usage;
     folder = as_folder(folder);
+    std::string maker;
+    if (!cert_arg.empty()) {
+        if (!read_named_file(*sys, "--cert", cert_arg, maker)) return exit_code::faults;
+        if (!platform::certificate_readable(maker)) {
+            err("korvelt-tool: --cert " + cert_arg + " ist kein Zertifikat\n");
+            return exit_code::faults;
+        }
+    }
 
     // The medium against its checksum file first: that is what the
     // installation checks before anything else.
@@ -316,6 +397,15 @@ int cmd_verify(const Args& args) {
     std::vector<package::MediumFault> medium;
     const package::SealState sealed = package::check_seal(*sys, folder, medium, true);
     for (const auto& f : medium) faults.push_back(medium_fault_line(f));
+    // The maker's signature of the checksum file, as a setup that carries
+    // the maker's certificate checks it first.
+    bool signature_fault = false;
+    const std::string signature =
+        signature_line(package::check_seal_signature(*sys, folder, maker), !maker.empty(), signature_fault);
+    if (signature_fault)
+        faults.insert(faults.begin(), signature);
+    else if (!signature.empty())
+        out(signature + "\n");
     if (sealed == package::SealState::absent) {
         out("Keine Prüfsummendatei " + std::string(package::seal_file) +
             ": die Installation prüft das Medium nicht (korvelt-tool package seal ORDNER)\n");
@@ -375,11 +465,18 @@ const AreaHelp package_help = {
          {{"AUSGABEORDNER", "wohin das Paket kommt (wird angelegt, wenn er fehlt)"},
           {"MANIFEST", "eine Zeile je Eintrag: QUELLDATEI | ZIELNAME (UTF-8; '#' beginnt einen Kommentar)"}}},
         {"list", "ORDNER", "Listet die Einträge des Pakets im Ordner.", {{"ORDNER", "der Ordner mit dem Paket"}}},
-        {"seal", "ORDNER", "Schreibt die Prüfsummendatei d_vaskD.sha256 über das, was jetzt im Ordner liegt.",
-         {{"ORDNER", "das Medium"}}},
-        {"verify", "ORDNER",
-         "Prüft das Medium gegen d_vaskD.sha256 und das Paket wie die Installation (Rückgabewert 1 bei einem Fehler).",
-         {{"ORDNER", "das Medium"}}},
+        {"seal", "ORDNER [--cert ZERTIFIKAT --key SCHLÜSSEL | --pkcs12 DATEI]",
+         "Schreibt die Prüfsummendatei d_vaskD.sha256 über das, was jetzt im Ordner liegt, und mit dem Schlüssel des "
+         "Herstellers ihre Signatur d_vaskD.sha256.p7s.",
+         {{"ORDNER", "das Medium"},
+          {"--cert ZERTIFIKAT", "das Zertifikat des Herstellers (PEM oder DER)"},
+          {"--key SCHLÜSSEL", "sein privater Schlüssel (PEM oder DER; Kennwort nur aus KORVELT_SIGN_PASSWORD)"},
+          {"--pkcs12 DATEI", "statt beider: eine PKCS#12-Datei (Kennwort nur aus KORVELT_SIGN_PASSWORD)"}}},
+        {"verify", "ORDNER [--cert ZERTIFIKAT]",
+         "Prüft die Signatur, das Medium gegen d_vaskD.sha256 und das Paket wie die Installation (Rückgabewert 1 "
+         "bei einem Fehler).",
+         {{"ORDNER", "das Medium"},
+          {"--cert ZERTIFIKAT", "die Signatur muss vom Schlüssel dieses Herstellerzertifikats stammen"}}},
     },
     "MANIFEST: eine Zeile je Eintrag, \"QUELLDATEI | ZIELNAME\" (UTF-8; '#' beginnt einen Kommentar).\n"
     "  Der Zielname ist ein Pfad auf dem Ziellaufwerk, z.B. \\WKORVELTD\\KORVELT.EXE.\n"
@@ -389,7 +486,9 @@ const AreaHelp package_help = {
     "build und seal schreiben die Prüfsummendatei d_vaskD.sha256 (SHA-256, Zeilen wie sha256sum) über\n"
     "  das Paket, die vier Handbücher und den Beispiel-Sicherungssatz, soweit sie im Ordner liegen.\n"
     "  Nach dem Kopieren der Handbücher und des Sicherungssatzes: korvelt-tool package seal ORDNER.\n"
-    "  Die Installation prüft ein Medium mit dieser Datei, bevor sie etwas schreibt.\n",
+    "  Die Installation prüft ein Medium mit dieser Datei, bevor sie etwas schreibt.\n"
+    "seal mit dem Schlüssel des Herstellers schreibt dazu d_vaskD.sha256.p7s (CMS, SHA-256); eine Installation,\n"
+    "  die das Herstellerzertifikat trägt, nimmt nur ein Medium mit dieser Signatur (Schritt 10).\n",
 };
 
 int cmd_package(const Args& args) {

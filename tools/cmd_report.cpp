@@ -26,6 +26,7 @@
 #include "setup/package/package_reader.h"
 #include "tools/commands.h"
 #include "setup/staging.h"
+#include "tools/signing.h"
 #include "tools/usage.h"
 #include "tools/tool_io.h"
 
@@ -165,6 +166,7 @@ struct BackupSet {
 struct Report {
     std::string root;  // as given (UTF-8)
     std::string medium;
+    std::string medium_signature;  // the state of the medium's signature, one line (UTF-8)
     bool program_folder = false;
     std::vector<ProgramFile> files;
     std::string data_version;  // empty: no master file
@@ -285,6 +287,11 @@ bool compare_with_medium(platform::System& sys, const std::string& medium_arg, R
     for (const auto& f : seal_faults)
         rep.problems.push_back("Medium beschädigt: " + u8(f.file) + " (Fehler " + std::to_string(f.code) +
                                ", korvelt-tool package verify)");
+    // Whether a setup that carries the maker's certificate takes this medium.
+    bool unsigned_fault = false;
+    rep.medium_signature =
+        signature_line(package::check_seal_signature(sys, with_slash(medium), {}), false, unsigned_fault);
+    if (unsigned_fault) rep.problems.push_back("Medium: " + rep.medium_signature);
     std::vector<MediumEntry> entries;
     read_medium(sys, medium, entries, rep.problems);
     const std::string product = "KORVELT";
@@ -327,6 +334,7 @@ bool compare_with_medium(platform::System& sys, const std::string& medium_arg, R
 void print_text(const Report& r) {
     out("Installation unter " + r.root + "\n");
     if (!r.medium.empty()) out("verglichen mit dem Medium " + r.medium + "\n");
+    if (!r.medium_signature.empty()) out("  " + r.medium_signature + "\n");
     out("\nProgrammdateien (\\WKORVELTD ohne \\SEM):\n");
     if (r.files.empty()) out("  (keine)\n");
     for (const auto& f : r.files) {
@@ -383,6 +391,8 @@ void print_json(const Report& r) {
     std::string j = "{\n";
     j += "  \"root\": " + json_string(r.root) + ",\n";
     j += "  \"medium\": " + (r.medium.empty() ? std::string("null") : json_string(r.medium)) + ",\n";
+    j += "  \"medium_signature\": " +
+         (r.medium_signature.empty() ? std::string("null") : json_string(r.medium_signature)) + ",\n";
     j += "  \"ok\": " + std::string(r.problems.empty() ? "true" : "false") + ",\n";
     j += "  \"program_folder\": " + std::string(r.program_folder ? "true" : "false") + ",\n";
     j += "  \"program_files\": [";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/sha256.h"
+#include "platform/signature.h"
 #include "platform/system.h"
 
 namespace package {
@@ -68,5 +69,45 @@ std::vector<std::string> unsealed_files(platform::System& sys, const std::string
 // names the file and the result.
 bool write_seal(platform::System& sys, const std::string& folder, std::vector<std::string>& covered,
                 MediumFault& fault);
+
+// The maker's signature of the checksum file: a detached CMS signature
+// (DER, SHA-256) of its exact bytes, so that whoever swaps the package
+// cannot simply write a new checksum file beside it.
+inline constexpr std::string_view signature_file = "d_vaskD.sha256.p7s";
+// A sound signature by another key than the maker's.
+inline constexpr platform::Result foreign_signature = 577;  // ERROR_INVALID_IMAGE_HASH
+
+// The maker's certificate (PEM or DER) that this program carries; empty in
+// a developer's build. A build given one registers it before main runs.
+std::string& built_in_certificate();
+// One line for a usage text (UTF-8): which kind of build this is.
+std::string carried_certificate_note();
+
+enum class SignatureState { unsigned_seal, good, damaged, changed, other_signer, no_seal };
+struct SealSignature {
+    SignatureState state = SignatureState::unsigned_seal;
+    std::string signer;  // the signer's common name (UTF-8) when the signature itself is sound
+    platform::Result code = platform::code::ok;  // the read result when the seal or signature cannot be read
+};
+
+// The state of `folder`'s seal signature. `maker` is the certificate whose
+// key must have signed; empty judges the signature by itself.
+SealSignature check_seal_signature(platform::System& sys, const std::string& folder, std::string_view maker);
+
+// The refusal of a setup that carries `maker` (a developer's build, with
+// none, accepts every medium): false, with `fault` naming the file, when the
+// medium has no checksum file (2), no signature (2), a damaged signature
+// (damaged_seal), a checksum file changed after signing (contents_differ)
+// or a signature by another key (foreign_signature). Reads only.
+bool signed_by_maker(platform::System& sys, const std::string& folder, std::string_view maker, MediumFault& fault);
+
+// Writes `folder` + signature_file: `signature` is the DER that the maker's
+// key made over the checksum file's current bytes (see seal_bytes).
+bool write_seal_signature(platform::System& sys, const std::string& folder, std::string_view signature,
+                          MediumFault& fault);
+// The checksum file's bytes as a signer signs them; false when unreadable.
+bool seal_bytes(platform::System& sys, const std::string& folder, std::string& bytes, MediumFault& fault);
+// Removes a signature left from an earlier seal; true when none is left.
+bool remove_seal_signature(platform::System& sys, const std::string& folder);
 
 }  // namespace package

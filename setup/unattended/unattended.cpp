@@ -17,6 +17,7 @@
 #include "forms/controls.h"
 #include "forms/form.h"
 #include "korvelt_version.h"
+#include "setup/package/medium_seal.h"
 #include "setup/setupunit.h"
 
 namespace setup::unattended {
@@ -195,7 +196,8 @@ std::string usage_text(const std::string& program) {
            "  /QUIET          auf der Konsole nur die Ergebniszeile und Fehler\n"
            "Rückgabewerte: 0 installiert, 1 falsches Laufwerk, 2 zu wenig Platz, 3 Medium beschädigt,\n"
            "  4 Entpacken abgebrochen, 5 Datensicherung nicht eingelesen, 6 Umsetzung abgebrochen,\n"
-           "  7 KORVELT (BRAXOLIN, QUENDA) läuft, 8 anders beendet, 9 falscher Aufruf\n";
+           "  7 KORVELT (BRAXOLIN, QUENDA) läuft, 8 anders beendet, 9 falscher Aufruf\n" +
+           package::carried_certificate_note();
 }
 
 bool parse_options(const std::vector<std::string>& args, const Environment& env, Options& opt, std::string& error) {

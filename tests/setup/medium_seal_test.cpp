@@ -5,12 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
+
+#include <unistd.h>
 
 #include "base/cp1252.h"
 #include "common/keep_alive.h"
 #include "setup/package/medium_seal.h"
 #include "tests/support/slow_medium.h"
+#include "tools/signing.h"
 #include "tests/setup/package_fixture.h"
 
 namespace setup::testing {
@@ -285,6 +292,164 @@ TEST_F(SealedMedium, MediaThatMatchTheirSealOrHaveNoneInstall) {
         c.make(*this);
         expect_installed();
     }
+}
+
+// A setup that carries the maker's certificate takes only a checksum file
+// the maker signed. The makers are throwaway ones, made for this run.
+class SignedMedium : public SealedMedium {
+public:
+    static void SetUpTestSuite() {
+        dir_ = std::filesystem::temp_directory_path() / ("korvelt-makers-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        for (const char* who : {"ours", "theirs"}) {
+            const std::string cmd = std::string(KORVELT_MAKE_TEST_MAKER) + " '" + (dir_ / who).string() + "'" +
+                                    (std::string(who) == "theirs" ? " 'Fremder Hersteller'" : "");
+            ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        }
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+    void TearDown() override {
+        package::built_in_certificate().clear();
+        SealedMedium::TearDown();
+    }
+
+    static std::string file(const std::string& who, const std::string& name) {
+        std::ifstream in(dir_ / who / name, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void carry(const std::string& who) { package::built_in_certificate() = file(who, "maker.pem"); }
+    void sign(const std::string& who) {
+        std::string text, der, why;
+        package::MediumFault fault;
+        ASSERT_TRUE(package::seal_bytes(sys(), "E:\\", text, fault));
+        ASSERT_TRUE(tools::sign_detached(text, {file(who, "maker.pem"), file(who, "maker.key"), {}}, der, why)) << why;
+        ASSERT_TRUE(package::write_seal_signature(sys(), "E:\\", der, fault));
+    }
+
+private:
+    static inline std::filesystem::path dir_;
+};
+
+TEST_F(SignedMedium, ASetupWithTheMakersCertificateRefusesAMediumTheMakerDidNotSign) {
+    struct Case {
+        const char* what;
+        std::function<void(SignedMedium&)> make;
+        std::string tail;  // empty: installs
+    };
+    const std::vector<Case> cases = {
+        {"signed right", [](SignedMedium& t) { t.seal(); t.sign("ours"); }, ""},
+        {"unsigned", [](SignedMedium& t) { t.seal(); }, "10/2d_vaskD.sha256.p7s"},
+        {"no checksum file at all", [](SignedMedium&) {}, "10/2d_vaskD.sha256"},
+        {"signed by another key", [](SignedMedium& t) { t.seal(); t.sign("theirs"); }, "10/577d_vaskD.sha256.p7s"},
+        {"checksum file changed after signing",
+         [](SignedMedium& t) {
+             t.seal();
+             t.sign("ours");
+             std::string s = t.get('E', "d_vaskD.sha256");
+             s[0] = s[0] == '0' ? '1' : '0';
+             t.put('E', "d_vaskD.sha256", s);
+         },
+         "10/23d_vaskD.sha256"},
+        {"package swapped, list rewritten beside the old signature",
+         [](SignedMedium& t) {
+             t.seal();
+             t.sign("ours");
+             const std::string old_signature = t.get('E', "d_vaskD.sha256.p7s");
+             t.flip_byte("d_vaskD.dat");
+             t.seal();
+             t.put('E', "d_vaskD.sha256.p7s", old_signature);
+         },
+         "10/23d_vaskD.sha256"},
+        {"package swapped and resealed with another key",
+         [](SignedMedium& t) {
+             t.seal();
+             t.sign("ours");
+             t.flip_byte("d_vaskD.dat");
+             t.seal();
+             t.sign("theirs");
+         },
+         "10/577d_vaskD.sha256.p7s"},
+        {"signature file no signature",
+         [](SignedMedium& t) {
+             t.seal();
+             t.put('E', "d_vaskD.sha256.p7s", "-----BEGIN PKCS7-----\nnone\n");
+         },
+         "10/13d_vaskD.sha256.p7s"},
+        {"signature cut short",
+         [](SignedMedium& t) {
+             t.seal();
+             t.sign("ours");
+             std::string sig = t.get('E', "d_vaskD.sha256.p7s");
+             t.put('E', "d_vaskD.sha256.p7s", sig.substr(0, sig.size() / 2));
+         },
+         "10/13d_vaskD.sha256.p7s"},
+        // Signed right, but a file damaged on the way: the list does its part.
+        {"signed, then a document damaged",
+         [](SignedMedium& t) {
+             t.seal();
+             t.sign("ours");
+             t.flip_byte(ratgeber);
+         },
+         "10/23" + ratgeber},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        put_sound_medium();
+        c.make(*this);
+        carry("ours");
+        if (c.tail.empty()) {
+            expect_installed();
+        } else {
+            expect_refused(c.tail);
+            EXPECT_FALSE(exists('D', "WKORVELTD/TDB/text.txt"));
+            EXPECT_FALSE(exists('C', "WSICH-KORVELTD"));
+        }
+    }
+}
+
+// A developer's build carries no certificate and installs as before,
+// whoever signed.
+TEST_F(SignedMedium, ASetupWithoutACertificateIgnoresTheSignature) {
+    for (const char* who : {"", "ours", "theirs"}) {
+        SCOPED_TRACE(who);
+        TearDown();
+        SetUp();
+        put_sound_medium();
+        seal();
+        if (*who) sign(who);
+        expect_installed();
+    }
+}
+
+TEST_F(SignedMedium, ResealingDropsTheSignatureOfTheOldList) {
+    put_sound_medium();
+    seal();
+    sign("ours");
+    ASSERT_TRUE(exists('E', "d_vaskD.sha256.p7s"));
+    seal();
+    EXPECT_FALSE(exists('E', "d_vaskD.sha256.p7s"));
+    EXPECT_EQ(package::check_seal_signature(sys(), "E:\\", file("ours", "maker.pem")).state,
+              package::SignatureState::unsigned_seal);
+}
+
+// The signature's states as korvelt-tool reports them, with the signer's name.
+TEST_F(SignedMedium, TheSignaturesStateNamesTheSigner) {
+    put_sound_medium();
+    seal();
+    sign("theirs");
+    const auto alone = package::check_seal_signature(sys(), "E:\\", {});
+    EXPECT_EQ(alone.state, package::SignatureState::good);
+    EXPECT_EQ(alone.signer, "Fremder Hersteller");
+    const auto against = package::check_seal_signature(sys(), "E:\\", file("ours", "maker.pem"));
+    EXPECT_EQ(against.state, package::SignatureState::other_signer);
+    EXPECT_EQ(against.signer, "Fremder Hersteller");
+    // A certificate that is none is no maker's: nothing passes it.
+    EXPECT_EQ(package::check_seal_signature(sys(), "E:\\", "kein Zertifikat").state,
+              package::SignatureState::other_signer);
 }
 
 }  // namespace

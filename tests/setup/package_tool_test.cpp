@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -381,6 +383,123 @@ TEST_F(PackageSeal, SealRefusesAFolderWithoutThePackage) {
     EXPECT_THAT(r.err, HasSubstr("Prüfsummendatei nicht geschrieben: d_vaskD.000 (Fehler 2)"));
     EXPECT_FALSE(fs::exists(root / "leer" / "d_vaskD.sha256"));
     EXPECT_EQ(run({"seal"}).code, 2);
+}
+
+// seal with the maker's key writes the signature of the checksum file (the
+// key's password only from KORVELT_SIGN_PASSWORD); verify reports its state.
+class SignedSeal : public PackageSeal {
+protected:
+    static void SetUpTestSuite() {
+        makers_ = fs::temp_directory_path() / ("korvelt-tool-makers-" + std::to_string(::getpid()));
+        fs::remove_all(makers_);
+        for (const std::string who : {"ours", "theirs"}) {
+            const std::string cmd = std::string(KORVELT_MAKE_TEST_MAKER) + " '" + (makers_ / who).string() + "'" +
+                                    (who == "theirs" ? " 'Fremder Hersteller'" : "");
+            ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        }
+        // The same key, protected by a password.
+        const std::string cmd = "KORVELT_SIGN_PASSWORD='Kennwort 1' openssl pkey -in '" + (makers_ / "ours/maker.key").string() +
+                                "' -aes256 -passout env:KORVELT_SIGN_PASSWORD -out '" +
+                                (makers_ / "ours/protected.key").string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    static void TearDownTestSuite() { fs::remove_all(makers_); }
+    void TearDown() override {
+        ::unsetenv("KORVELT_SIGN_PASSWORD");
+        PackageSeal::TearDown();
+    }
+    static std::string maker(const std::string& who, const std::string& file) { return (makers_ / who / file).string(); }
+    static inline fs::path makers_;
+};
+
+TEST_F(SignedSeal, SealSignsAndVerifyReportsWhoSigned) {
+    build();
+    add_documents_and_set();
+    Run r = run({"seal", p("out"), "--cert", maker("ours", "maker.pem"), "--key", maker("ours", "maker.key")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Signatur geschrieben: " + p("out") + "/d_vaskD.sha256.p7s (unterschrieben von VALNOR-Software)"));
+
+    struct Case {
+        std::vector<std::string> extra;
+        int code;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {{}, 0, "Signatur d_vaskD.sha256.p7s in Ordnung: unterschrieben von VALNOR-Software\n"},
+        {{"--cert", maker("ours", "maker.pem")}, 0,
+         "Signatur d_vaskD.sha256.p7s in Ordnung: unterschrieben von VALNOR-Software mit dem Schlüssel des "
+         "Herstellerzertifikats\n"},
+        {{"--cert", maker("theirs", "maker.pem")}, 1,
+         "d_vaskD.sha256.p7s: von einem anderen Schlüssel unterschrieben (VALNOR-Software)  [Schritt 10, Fehler 577]\n"},
+    };
+    for (const auto& c : cases) {
+        tools::Args args = {"verify", p("out")};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        r = run(args);
+        EXPECT_EQ(r.code, c.code) << r.out;
+        EXPECT_THAT(r.out, HasSubstr(c.line));
+    }
+
+    // A list changed after signing; then sealed anew without a key: the old
+    // signature goes, and only a setup without the maker's certificate takes it.
+    write("out/d_vaskD.sha256", read("out/d_vaskD.sha256") + read("out/d_vaskD.sha256").substr(0, 70) + "\n");
+    r = run({"verify", p("out")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_THAT(r.out, HasSubstr("d_vaskD.sha256: nach dem Unterschreiben verändert, die Signatur passt nicht  "
+                                 "[Schritt 10, Fehler 23]\n"));
+    ASSERT_EQ(run({"seal", p("out")}).code, 0);
+    EXPECT_FALSE(fs::exists(root / "out" / "d_vaskD.sha256.p7s"));
+    r = run({"verify", p("out")});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("Keine Signatur d_vaskD.sha256.p7s: nur eine Installation ohne Herstellerzertifikat"));
+    r = run({"verify", p("out"), "--cert", maker("ours", "maker.pem")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_THAT(r.out, HasSubstr("d_vaskD.sha256.p7s: fehlt; eine Installation mit Herstellerzertifikat lehnt das "
+                                 "Medium ab  [Schritt 10, Fehler 2]\n"));
+}
+
+// A key that cannot sign leaves the medium as it was.
+TEST_F(SignedSeal, AKeyThatCannotSignWritesNothing) {
+    struct Case {
+        const char* what;
+        const char* password;  // nullptr: none in the environment
+        std::string cert, key;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"protected, no password", nullptr, maker("ours", "maker.pem"), maker("ours", "protected.key"),
+         "nicht unterschrieben: der Schlüssel lässt sich nicht lesen (Kennwort in KORVELT_SIGN_PASSWORD?)"},
+        {"protected, wrong password", "falsch", maker("ours", "maker.pem"), maker("ours", "protected.key"),
+         "nicht unterschrieben: der Schlüssel lässt sich nicht lesen"},
+        {"key of another certificate", nullptr, maker("ours", "maker.pem"), maker("theirs", "maker.key"),
+         "nicht unterschrieben: Schlüssel und Zertifikat gehören nicht zusammen"},
+        {"no certificate", nullptr, maker("ours", "maker.key"), maker("ours", "maker.key"),
+         "nicht unterschrieben: das Zertifikat lässt sich nicht lesen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root / "out");
+        build();
+        add_documents_and_set();
+        const std::string before = read("out/d_vaskD.sha256");
+        if (c.password)
+            ::setenv("KORVELT_SIGN_PASSWORD", c.password, 1);
+        else
+            ::unsetenv("KORVELT_SIGN_PASSWORD");
+        const Run r = run({"seal", p("out"), "--cert", c.cert, "--key", c.key});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_THAT(r.err, HasSubstr(c.err));
+        EXPECT_EQ(read("out/d_vaskD.sha256"), before);
+        EXPECT_FALSE(fs::exists(root / "out" / "d_vaskD.sha256.p7s"));
+    }
+    // The right password signs.
+    ::setenv("KORVELT_SIGN_PASSWORD", "Kennwort 1", 1);
+    const Run r = run({"seal", p("out"), "--cert", maker("ours", "maker.pem"), "--key", maker("ours", "protected.key")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(root / "out" / "d_vaskD.sha256.p7s"));
+    // Half a key pair, or both kinds at once, is a wrong call.
+    EXPECT_EQ(run({"seal", p("out"), "--cert", maker("ours", "maker.pem")}).code, 2);
+    EXPECT_EQ(run({"seal", p("out"), "--cert", "a", "--key", "b", "--pkcs12", "c"}).code, 2);
 }
 
 }  // namespace

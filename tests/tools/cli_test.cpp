@@ -149,7 +149,8 @@ TEST_F(ToolCli, HelpVersionAndWrongCalls) {
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Aufruf: korvelt-tool [--verbose] BEREICH BEFEHL ...\n", 0), 0u) << help.out;
     for (const char* line : {"  korvelt-tool backup verify SET\n", "  korvelt-tool data reindex ORDNER\n",
-                             "  korvelt-tool package seal ORDNER\n", "  --version   zeigt die Version des Programms\n"})
+                             "  korvelt-tool package seal ORDNER [--cert ZERTIFIKAT --key SCHLÜSSEL | --pkcs12 DATEI]\n",
+                             "  --version   zeigt die Version des Programms\n"})
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
     EXPECT_TRUE(help.out.ends_with(exit_codes)) << help.out;
     EXPECT_EQ(tool({"-h"}).out, help.out);
@@ -198,7 +199,7 @@ TEST_F(ToolCli, HelpVersionAndWrongCalls) {
         {{"backup", "unpack", "a", "b", "--force"}, "korvelt-tool backup unpack: unbekannte Option '--force'\nAufruf:"},
         {{"inspect", "a", "--frobnicate"}, "korvelt-tool inspect: unbekannte Option --frobnicate\nAufruf:"},
         {{"catalogue", "build", "nur-eins"}, "Aufruf: korvelt-tool catalogue build QUELLE AUSGABE\n"},
-        {{"package", "verify"}, "Aufruf: korvelt-tool package verify ORDNER\n"},
+        {{"package", "verify"}, "Aufruf: korvelt-tool package verify ORDNER [--cert ZERTIFIKAT]\n"},
         {{"sample", "x", "--participants", "zwei"}, "korvelt-tool sample: ungültige Teilnehmerzahl 'zwei'"},
         {{"backup", "make", "a", "b", "--number", "100000"}, "korvelt-tool: --number erwartet eine Zahl von 0 bis 99999\n"},
     };
