@@ -86,6 +86,12 @@ struct EngineOptions {
     // in one write. A failed write is then reported by the call that sends
     // it out. What the files hold at the close is the same either way.
     bool batch_writes = false;
+    // Bytes for pages that leave the cache: they wait here as they would
+    // stand in their file, and a page asked for again comes back from here
+    // instead of from the file. A changed page reaches its file only when it
+    // is pushed out of here too (oldest first) or its index is closed. 0:
+    // pages that leave the cache go straight to their files.
+    std::size_t spill_bytes = 0;
 };
 
 // What a cache slot holds, for inspection.
@@ -140,7 +146,7 @@ private:
     struct Passed {
         std::int32_t record = 0;
         std::int32_t right_child = 0;
-        IndexKey key;
+        std::array<std::uint8_t, 34> key{};  // a short string of at most 33 characters
     };
 
     void set_status(std::uint16_t v);
@@ -163,6 +169,10 @@ private:
     std::size_t get_page(TIndexFile& index, std::int32_t p, std::int32_t place);
     std::size_t new_page(TIndexFile& index, std::int32_t& p, std::int32_t place);
     void mark_page_changed(std::size_t s);
+    // The spill: pages out of the cache, kept in their file's layout.
+    void spill_page(TIndexFile& owner, std::int32_t p, const std::uint8_t* packed, bool changed, std::int32_t place);
+    void spill_remove(std::uint32_t e);
+    void spill_drop_all(const TIndexFile& owner);
     void insert(TIndexFile& index, std::int32_t p, std::int32_t r, const IndexKey& key, bool& pass_up, Passed& passed,
                 std::int32_t place);
 

@@ -30,7 +30,7 @@ inline constexpr std::uint16_t master_record_size = 5439;
 // levels of all four trees stay in memory whatever the data, small enough for
 // a fixed few megabytes (Engine::memory_bytes), and writes in runs. The files
 // come out the same with any of these settings.
-inline constexpr EngineOptions conversion_engine{12288, true};
+inline constexpr EngineOptions conversion_engine{4096, true, 8000000};
 
 struct ConversionHooks {
     // The program's failure report (place, file text, kind, code); returns.

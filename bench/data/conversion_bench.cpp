@@ -6,7 +6,7 @@
 //
 // The index rebuild of the converted folder is measured too.
 //
-//   conversion_bench [--participants N]... [--dir HOST_FOLDER] [--cache PAGES] [--repeat R]
+//   conversion_bench [--participants N]... [--dir HOST_FOLDER] [--cache PAGES] [--spill BYTES] [--repeat R]
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -135,16 +135,18 @@ int main(int argc, char** argv) {
             repeat = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--cache" && i + 1 < argc) {
             engine.cache_pages = static_cast<std::size_t>(std::atoll(argv[++i]));
+        } else if (a == "--spill" && i + 1 < argc) {
+            engine.spill_bytes = static_cast<std::size_t>(std::atoll(argv[++i]));
         } else {
-            std::fprintf(stderr, "Aufruf: conversion_bench [--participants N]... [--dir ORDNER] [--cache SEITEN] [--repeat R]\n");
+            std::fprintf(stderr, "Aufruf: conversion_bench [--participants N]... [--dir ORDNER] [--cache SEITEN] [--spill BYTES] [--repeat R]\n");
             return 2;
         }
     }
     if (sizes.empty()) sizes = {10000, 100000};
     const fs::path root = dir / ("korvelt-conversion-bench-" + std::to_string(::getpid()));
 
-    std::printf("%-10s %-28s %10s %12s %14s %10s\n", "Teilnehmer", "Schritt", "Sekunden", "Sätze/s", "Dateiop./Satz",
-                "Spitze KB");
+    std::printf("%-10s %-28s %10s %10s %12s %14s %10s\n", "Teilnehmer", "Schritt", "Sekunden", "CPU-Sek.", "Sätze/s",
+                "Dateiop./Satz", "Spitze KB");
     bool all_ok = true;
     for (const std::int64_t n : sizes) {
         const fs::path c = root / std::to_string(n);
@@ -218,8 +220,8 @@ int main(int argc, char** argv) {
         }
         auto row = [&](const char* what, const Step& s, bool per_record_ops) {
             std::printf(
-                "%-10lld %-28s %10.3f %12.0f %14s %10ld%s\n", static_cast<long long>(n), what, s.seconds,
-                static_cast<double>(n) / s.seconds,
+                "%-10lld %-28s %10.3f %10.3f %12.0f %14s %10ld%s\n", static_cast<long long>(n), what, s.seconds,
+                s.cpu_seconds, static_cast<double>(n) / s.seconds,
                 per_record_ops ? std::to_string(static_cast<double>(s.count) / static_cast<double>(n)).c_str() : "-",
                 s.peak_kb, s.ok ? "" : "  FEHLGESCHLAGEN");
         };
