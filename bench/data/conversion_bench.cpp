@@ -4,7 +4,11 @@
 // four equivalent indexes over the same keys. Each step runs in its own
 // child process, so its peak memory is its own.
 //
-// The index rebuild of the converted folder is measured too.
+// The index rebuild of the converted folder is measured too. Without
+// --participants: 10,000, 20,000, 100,000 and 1,000,000 participants (the
+// last needs about 8 GB of disk); best of 3 rounds unless --repeat says
+// otherwise. The CPU column is the child's user and system time: on a
+// machine shared with others it moves less than the wall time.
 //
 //   conversion_bench [--participants N]... [--dir HOST_FOLDER] [--cache PAGES] [--spill BYTES] [--repeat R]
 #include <sqlite3.h>
@@ -124,7 +128,7 @@ int main(int argc, char** argv) {
     std::vector<std::int64_t> sizes;
     fs::path dir = fs::temp_directory_path();
     data::EngineOptions engine = data::conversion_engine;
-    int repeat = 1;
+    int repeat = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--participants" && i + 1 < argc) {
@@ -142,7 +146,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (sizes.empty()) sizes = {10000, 100000};
+    // From a small office to a very large one; memory must stay flat.
+    if (sizes.empty()) sizes = {10000, 20000, 100000, 1000000};
     const fs::path root = dir / ("korvelt-conversion-bench-" + std::to_string(::getpid()));
 
     std::printf("%-10s %-28s %10s %10s %12s %14s %10s\n", "Teilnehmer", "Schritt", "Sekunden", "CPU-Sek.", "Sätze/s",
@@ -229,10 +234,11 @@ int main(int argc, char** argv) {
         row("Umsetzung 3.51 -> 3.52", conversion, true);
         row("SQLite, 4 Indizes", sqlite, false);
         row("Neuaufbau der 4 Indizes", reindex, true);
-        std::printf("%-10lld Verhältnis Umsetzung/Kopie %.2f, Umsetzung/SQLite %.2f; Prüfung %s; "
-                    "bestes von %d Läufen, Last %s -> %s\n",
+        std::printf("%-10lld Verhältnis Umsetzung/Kopie %.2f, Umsetzung/SQLite %.2f, Neuaufbau/Kopie %.2f; "
+                    "Prüfung %s; bestes von %d Läufen, Last %s -> %s\n",
                     static_cast<long long>(n), conversion.seconds / copy.seconds, conversion.seconds / sqlite.seconds,
-                    clean ? "fehlerfrei" : "MIT FEHLERN", repeat, load_before.c_str(), load_average().c_str());
+                    reindex.seconds / copy.seconds, clean ? "fehlerfrei" : "MIT FEHLERN", repeat, load_before.c_str(),
+                    load_average().c_str());
         all_ok = all_ok && copy.ok && conversion.ok && sqlite.ok && reindex.ok && clean;
         fs::remove_all(c);
         fs::remove_all(pristine);
