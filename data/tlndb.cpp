@@ -1,6 +1,7 @@
 #include "data/tlndb.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -27,14 +28,34 @@ struct Layout {
 
 // A damaged page may claim more items than a page holds.
 std::size_t item_count(const std::uint8_t* page) { return std::min<std::size_t>(page[0], page_items); }
+// Unsigned byte order of the first n bytes, eight at a time: keys are short,
+// and this runs several times for every key added.
+int compare_bytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    for (; n >= 8; n -= 8, a += 8, b += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) {
+            x = __builtin_bswap64(x);
+            y = __builtin_bswap64(y);
+            return x < y ? -1 : 1;
+        }
+    }
+    for (; n > 0; --n, ++a, ++b) {
+        if (*a != *b) return *a < *b ? -1 : 1;
+    }
+    return 0;
+}
+static_assert(std::endian::native == std::endian::little, "compare_bytes reads words little-endian");
+
 // compare_keys against an item in place, without copying its key out.
 int compare_with_item(const IndexKey& key, std::int32_t r, const std::uint8_t* item, std::size_t k,
                       bool allow_equal) {
     const std::uint8_t* ik = item + 8;
     const std::size_t len = std::min<std::size_t>(ik[0], k);
     const std::size_t common = std::min(key.size(), len);
-    const int c = common == 0 ? 0 : std::memcmp(key.bytes(), ik + 1, common);
-    if (c != 0) return c < 0 ? -1 : 1;
+    const int c = compare_bytes(key.bytes(), ik + 1, common);
+    if (c != 0) return c;
     if (key.size() != len) return key.size() < len ? -1 : 1;
     if (!allow_equal) return 0;
     const std::int32_t r2 = base::get_i32le(item);
