@@ -700,6 +700,10 @@ std::size_t Engine::get_page(TIndexFile& index, std::int32_t p, std::int32_t pla
             spill_remove(e);
         } else {
             get_rec(index, p, m.page(s), place);
+            // A page that could not be read (one whose write failed, say)
+            // counts as empty: the slot's old bytes would be another page,
+            // whose children could lead round in a circle.
+            if (engine_status != 0) std::fill_n(m.page(s), cache_page_size, std::uint8_t{0});
         }
         assign_slot(s, &index, p);
         m.changed[s] = changed ? 1 : 0;
