@@ -742,6 +742,9 @@ void Engine::insert(TIndexFile& index, std::int32_t p, std::int32_t r, const Ind
     std::int64_t right = 0;
     {
         const std::uint8_t* page = memory_->page(s);
+        // The search below visits items far apart; ask for all of the page's
+        // lines at once rather than wait for each in turn.
+        for (std::size_t off = 0; off < index.record_size; off += 64) __builtin_prefetch(page + off);
         right = static_cast<std::int64_t>(item_count(page));
         while (left <= right) {
             const std::int64_t m = (left + right) / 2;
