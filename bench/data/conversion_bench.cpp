@@ -10,7 +10,7 @@
 // otherwise. The CPU column is the child's user and system time: on a
 // machine shared with others it moves less than the wall time.
 //
-//   conversion_bench [--participants N]... [--dir HOST_FOLDER] [--cache PAGES] [--spill BYTES] [--repeat R]
+//   conversion_bench [--participants N]... [--dir HOST_FOLDER] [--cache PAGES] [--spill BYTES] [--repeat R] [--quick]
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
     fs::path dir = fs::temp_directory_path();
     data::EngineOptions engine = data::conversion_engine;
     int repeat = 3;
+    bool quick = false;  // only the copy and the conversion, for trying settings
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--participants" && i + 1 < argc) {
@@ -139,10 +140,12 @@ int main(int argc, char** argv) {
             repeat = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--cache" && i + 1 < argc) {
             engine.cache_pages = static_cast<std::size_t>(std::atoll(argv[++i]));
+        } else if (a == "--quick") {
+            quick = true;
         } else if (a == "--spill" && i + 1 < argc) {
             engine.spill_bytes = static_cast<std::size_t>(std::atoll(argv[++i]));
         } else {
-            std::fprintf(stderr, "Aufruf: conversion_bench [--participants N]... [--dir ORDNER] [--cache SEITEN] [--spill BYTES] [--repeat R]\n");
+            std::fprintf(stderr, "Aufruf: conversion_bench [--participants N]... [--dir ORDNER] [--cache SEITEN] [--spill BYTES] [--repeat R] [--quick]\n");
             return 2;
         }
     }
@@ -207,6 +210,7 @@ int main(int argc, char** argv) {
                      ops = counting.file_ops();
                      return ok;
                  }));
+            if (quick) continue;
             keep(reindex, in_child([&](std::uint64_t& ops) {
                      auto sys = system_on(c);
                      platform::fault::FaultSystem counting(*sys);
