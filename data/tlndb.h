@@ -4,7 +4,10 @@
 // by all open index files, 10 pages unless the owner asks for more; a changed
 // page reaches its file only when its slot is reused or its index is closed.
 // Least recently used goes first. The cache's size changes how often pages
-// travel, never what the files hold at the close.
+// travel, never what the files hold at the close. Pages stand in the cache
+// as they stand in their files (K + 9 bytes an item), so they travel without
+// being rearranged. The owner may add a spill: pages pushed out of the cache
+// wait there, densely, before they go to their files (EngineOptions).
 //
 // Page numbers are 32-bit everywhere, so an index file is not limited to
 // 32767 pages. Without its buffers (a failed init_engine_memory) the engine
