@@ -104,7 +104,12 @@ struct Engine::Memory {
           spill_mask(spill > 0 ? spill_table.size() - 1 : 0) {
         if (!pages) throw std::bad_alloc();
         // Reserved, not touched: the entries cost memory only as they come into use.
-        if (spill > 0) spill_entry.reserve(spill_entries(spill) + 1);
+        // Both hold at most one entry for each page the spill can hold, so
+        // they never grow during a run.
+        if (spill > 0) {
+            spill_entry.reserve(spill_entries(spill) + 1);
+            spill_unused.reserve(spill_entries(spill) + 1);
+        }
         spill_entry.emplace_back();
         for (std::uint32_t s = 1; s <= n; ++s) {
             prev[s] = s - 1;
@@ -122,7 +127,7 @@ struct Engine::Memory {
         return sizeof(Memory) +
                n * (cache_page_size + sizeof(TIndexFile*) + sizeof(std::int32_t) + 1 + 2 * sizeof(std::uint32_t)) +
                table_size(n) * sizeof(std::uint32_t) + (batch ? pending_bytes + run_pages * cache_page_size : 0) +
-               (spill > 0 ? spill + (spill_entries(spill) + 1) * sizeof(SpillEntry) +
+               (spill > 0 ? spill + (spill_entries(spill) + 1) * (sizeof(SpillEntry) + sizeof(std::uint32_t)) +
                                 table_size(spill_entries(spill)) * sizeof(std::uint32_t)
                           : 0);
     }
@@ -132,12 +137,13 @@ struct Engine::Memory {
     }
     std::size_t slots() const { return owner.size() - 1; }
     std::uint8_t* page(std::size_t s) { return pages.get() + (s - 1) * cache_page_size; }
-    std::size_t home(const TIndexFile* o, std::int32_t p) const {
+    static std::size_t mix(const TIndexFile* o, std::int32_t p) {
         std::uint64_t h = reinterpret_cast<std::uintptr_t>(o) * 0x9E3779B97F4A7C15ULL;
         h ^= static_cast<std::uint32_t>(p) * 0xC2B2AE3D27D4EB4FULL;
         h ^= h >> 29;
-        return static_cast<std::size_t>(h) & mask;
+        return static_cast<std::size_t>(h);
     }
+    std::size_t home(const TIndexFile* o, std::int32_t p) const { return mix(o, p) & mask; }
     void unhash(std::size_t s) {
         std::size_t i = home(owner[s], page_no[s]);
         while (table[i] != s) {
@@ -161,12 +167,7 @@ struct Engine::Memory {
         table[i] = static_cast<std::uint32_t>(s);
     }
 
-    std::size_t spill_home(const TIndexFile* o, std::int32_t p) const {
-        std::uint64_t h = reinterpret_cast<std::uintptr_t>(o) * 0x9E3779B97F4A7C15ULL;
-        h ^= static_cast<std::uint32_t>(p) * 0xC2B2AE3D27D4EB4FULL;
-        h ^= h >> 29;
-        return static_cast<std::size_t>(h) & spill_mask;
-    }
+    std::size_t spill_home(const TIndexFile* o, std::int32_t p) const { return mix(o, p) & spill_mask; }
     std::uint32_t spill_find(const TIndexFile* o, std::int32_t p) const {
         if (spill_budget == 0) return 0;
         for (std::size_t i = spill_home(o, p); spill_table[i] != 0; i = (i + 1) & spill_mask) {
@@ -632,6 +633,13 @@ void Engine::spill_page(TIndexFile& owner, std::int32_t p, const std::uint8_t* p
         spill_remove(old);
     }
     if (const std::uint32_t stale = m.spill_find(&owner, p); stale != 0) spill_remove(stale);
+    // The spill's pages are taken as they come; without the memory for one
+    // more, the page goes to its file as it would without a spill.
+    std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[size]);
+    if (!bytes) {
+        if (changed) put_rec(owner, p, packed, place);
+        return;
+    }
     std::uint32_t e = 0;
     if (!m.spill_unused.empty()) {
         e = m.spill_unused.back();
@@ -645,7 +653,7 @@ void Engine::spill_page(TIndexFile& owner, std::int32_t p, const std::uint8_t* p
     x.page = p;
     x.size = static_cast<std::uint16_t>(size);
     x.changed = changed ? 1 : 0;
-    x.bytes.reset(new std::uint8_t[size]);
+    x.bytes = std::move(bytes);
     std::memcpy(x.bytes.get(), packed, size);
     x.prev = m.spill_tail;
     x.next = 0;
