@@ -1,6 +1,7 @@
 #include "data/tlndb.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -11,49 +12,63 @@ namespace data {
 
 namespace {
 
-constexpr std::size_t cache_item = base::index_cache_item_size;
 constexpr std::size_t page_items = base::TIndexPage::max_items;
-constexpr std::size_t cache_page_size = base::TIndexPage::off_items + page_items * cache_item;
-constexpr std::size_t item_off(std::size_t i) { return base::TIndexPage::off_items + (i - 1) * cache_item; }
-constexpr std::size_t key_field = base::TIndexPage::max_key_length + 1;
-static_assert(cache_page_size == base::TIndexPage::record_size(base::TIndexPage::max_key_length));
+// A slot holds a page of any index: room for the longest keys.
+constexpr std::size_t cache_page_size = base::TIndexPage::record_size(base::TIndexPage::max_key_length);
+constexpr std::size_t max_item = base::TIndexPage::item_size(base::TIndexPage::max_key_length);
 
-// Pages travel packed on disk (K + 9 bytes an item) and at the fixed stride
-// in the cache. The move orders make the overlapping copies safe.
-void pack_page(std::uint8_t* page, std::size_t k) {
-    if (k == base::TIndexPage::max_key_length) return;
-    for (std::size_t i = 1; i <= page_items; ++i)
-        std::memmove(page + base::TIndexPage::item_offset(i, k), page + item_off(i), k + 9);
-}
-void unpack_page(std::uint8_t* page, std::size_t k) {
-    if (k == base::TIndexPage::max_key_length) return;
-    for (std::size_t i = page_items; i >= 1; --i)
-        std::memmove(page + item_off(i), page + base::TIndexPage::item_offset(i, k), k + 9);
-}
+// Pages stand in the cache as they stand in their file: item i (from 1) at
+// 5 + (i - 1) × (K + 9). Pages then travel between the cache and the file
+// without being moved about, and a short key's page spans fewer bytes.
+struct Layout {
+    std::size_t k;
+    std::size_t stride() const { return k + 9; }
+    std::size_t off(std::size_t i) const { return base::TIndexPage::off_items + (i - 1) * (k + 9); }
+};
 
 // A damaged page may claim more items than a page holds.
 std::size_t item_count(const std::uint8_t* page) { return std::min<std::size_t>(page[0], page_items); }
-std::int32_t item_right(const std::uint8_t* page, std::size_t i) { return base::get_i32le(page + item_off(i) + 4); }
+// Unsigned byte order of the first n bytes, eight at a time: keys are short,
+// and this runs several times for every key added.
+int compare_bytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    for (; n >= 8; n -= 8, a += 8, b += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) {
+            x = __builtin_bswap64(x);
+            y = __builtin_bswap64(y);
+            return x < y ? -1 : 1;
+        }
+    }
+    for (; n > 0; --n, ++a, ++b) {
+        if (*a != *b) return *a < *b ? -1 : 1;
+    }
+    return 0;
+}
+static_assert(std::endian::native == std::endian::little, "compare_bytes reads words little-endian");
+
 // compare_keys against an item in place, without copying its key out.
-int compare_with_item(const IndexKey& key, std::int32_t r, const std::uint8_t* item, bool allow_equal) {
-    const std::uint8_t* k = item + 8;
-    const std::size_t len = std::min<std::size_t>(k[0], base::TIndexPage::max_key_length);
+int compare_with_item(const IndexKey& key, std::int32_t r, const std::uint8_t* item, std::size_t k,
+                      bool allow_equal) {
+    const std::uint8_t* ik = item + 8;
+    const std::size_t len = std::min<std::size_t>(ik[0], k);
     const std::size_t common = std::min(key.size(), len);
-    const int c = common == 0 ? 0 : std::memcmp(key.bytes(), k + 1, common);
-    if (c != 0) return c < 0 ? -1 : 1;
+    const int c = compare_bytes(key.bytes(), ik + 1, common);
+    if (c != 0) return c;
     if (key.size() != len) return key.size() < len ? -1 : 1;
     if (!allow_equal) return 0;
     const std::int32_t r2 = base::get_i32le(item);
     return (r > r2) - (r < r2);
 }
-void put_item(std::uint8_t* page, std::size_t i, std::int32_t record, std::int32_t right, const IndexKey& key) {
-    std::uint8_t* p = page + item_off(i);
-    base::put_i32le(p, record);
-    base::put_i32le(p + 4, right);
-    const std::size_t len = std::min<std::size_t>(key.size(), base::TIndexPage::max_key_length);
-    p[8] = static_cast<std::uint8_t>(len);
-    std::memcpy(p + 9, key.bytes(), len);
-    std::memset(p + 9 + len, 0, key_field - 1 - len);
+// `key`: a short string (length byte, then the characters), at most K long.
+void put_item(std::uint8_t* item, std::size_t k, std::int32_t record, std::int32_t right, const std::uint8_t* key) {
+    base::put_i32le(item, record);
+    base::put_i32le(item + 4, right);
+    const std::size_t len = std::min<std::size_t>(key[0], k);
+    item[8] = static_cast<std::uint8_t>(len);
+    std::memcpy(item + 9, key + 1, len);
+    std::memset(item + 9 + len, 0, k - len);
 }
 
 }  // namespace
@@ -72,7 +87,7 @@ struct Engine::Memory {
     static constexpr std::size_t pending_bytes = 128 * 1024;
     static constexpr std::size_t run_pages = 64;
 
-    Memory(std::size_t n, bool batch)
+    Memory(std::size_t n, bool batch, std::size_t spill)
         // calloc: a large cache costs only the pages it comes to use.
         : pages(static_cast<std::uint8_t*>(std::calloc(n, cache_page_size))),
           owner(n + 1, nullptr),
@@ -83,8 +98,19 @@ struct Engine::Memory {
           table(table_size(n), 0),
           mask(table.size() - 1),
           pending(batch ? pending_bytes : 0, 0),
-          run(batch ? run_pages * cache_page_size : 0, 0) {
+          run(batch ? run_pages * cache_page_size : 0, 0),
+          spill_budget(spill),
+          spill_table(spill > 0 ? table_size(spill_entries(spill)) : 0, 0),
+          spill_mask(spill > 0 ? spill_table.size() - 1 : 0) {
         if (!pages) throw std::bad_alloc();
+        // Reserved, not touched: the entries cost memory only as they come into use.
+        // Both hold at most one entry for each page the spill can hold, so
+        // they never grow during a run.
+        if (spill > 0) {
+            spill_entry.reserve(spill_entries(spill) + 1);
+            spill_unused.reserve(spill_entries(spill) + 1);
+        }
+        spill_entry.emplace_back();
         for (std::uint32_t s = 1; s <= n; ++s) {
             prev[s] = s - 1;
             next[s] = s < n ? s + 1 : 0;
@@ -97,19 +123,27 @@ struct Engine::Memory {
         while (t < 2 * n) t *= 2;
         return t;
     }
-    static std::size_t bytes(std::size_t n, bool batch) {
+    static std::size_t bytes(std::size_t n, bool batch, std::size_t spill) {
         return sizeof(Memory) +
                n * (cache_page_size + sizeof(TIndexFile*) + sizeof(std::int32_t) + 1 + 2 * sizeof(std::uint32_t)) +
-               table_size(n) * sizeof(std::uint32_t) + (batch ? pending_bytes + run_pages * cache_page_size : 0);
+               table_size(n) * sizeof(std::uint32_t) + (batch ? pending_bytes + run_pages * cache_page_size : 0) +
+               (spill > 0 ? spill + (spill_entries(spill) + 1) * (sizeof(SpillEntry) + sizeof(std::uint32_t)) +
+                                table_size(spill_entries(spill)) * sizeof(std::uint32_t)
+                          : 0);
+    }
+    // The most pages the spill can hold: all of the smallest kind.
+    static std::size_t spill_entries(std::size_t spill) {
+        return spill / (base::TIndexPage::record_size(1) + spill_overhead) + 1;
     }
     std::size_t slots() const { return owner.size() - 1; }
     std::uint8_t* page(std::size_t s) { return pages.get() + (s - 1) * cache_page_size; }
-    std::size_t home(const TIndexFile* o, std::int32_t p) const {
+    static std::size_t mix(const TIndexFile* o, std::int32_t p) {
         std::uint64_t h = reinterpret_cast<std::uintptr_t>(o) * 0x9E3779B97F4A7C15ULL;
         h ^= static_cast<std::uint32_t>(p) * 0xC2B2AE3D27D4EB4FULL;
         h ^= h >> 29;
-        return static_cast<std::size_t>(h) & mask;
+        return static_cast<std::size_t>(h);
     }
+    std::size_t home(const TIndexFile* o, std::int32_t p) const { return mix(o, p) & mask; }
     void unhash(std::size_t s) {
         std::size_t i = home(owner[s], page_no[s]);
         while (table[i] != s) {
@@ -133,6 +167,38 @@ struct Engine::Memory {
         table[i] = static_cast<std::uint32_t>(s);
     }
 
+    std::size_t spill_home(const TIndexFile* o, std::int32_t p) const { return mix(o, p) & spill_mask; }
+    std::uint32_t spill_find(const TIndexFile* o, std::int32_t p) const {
+        if (spill_budget == 0) return 0;
+        for (std::size_t i = spill_home(o, p); spill_table[i] != 0; i = (i + 1) & spill_mask) {
+            const SpillEntry& e = spill_entry[spill_table[i]];
+            if (e.owner == o && e.page == p) return spill_table[i];
+        }
+        return 0;
+    }
+    void spill_unhash(std::uint32_t e) {
+        std::size_t i = spill_home(spill_entry[e].owner, spill_entry[e].page);
+        while (spill_table[i] != e) {
+            if (spill_table[i] == 0) return;
+            i = (i + 1) & spill_mask;
+        }
+        for (std::size_t j = (i + 1) & spill_mask; spill_table[j] != 0; j = (j + 1) & spill_mask) {
+            const SpillEntry& x = spill_entry[spill_table[j]];
+            const std::size_t k = spill_home(x.owner, x.page);
+            const bool between = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+            if (!between) {
+                spill_table[i] = spill_table[j];
+                i = j;
+            }
+        }
+        spill_table[i] = 0;
+    }
+    void spill_hash(std::uint32_t e) {
+        std::size_t i = spill_home(spill_entry[e].owner, spill_entry[e].page);
+        while (spill_table[i] != 0) i = (i + 1) & spill_mask;
+        spill_table[i] = e;
+    }
+
     struct Free {
         void operator()(std::uint8_t* p) const { std::free(p); }
     };
@@ -151,6 +217,25 @@ struct Engine::Memory {
     std::int32_t pending_first = 0;
     std::uint32_t pending_count = 0;
     std::vector<std::uint8_t> run;
+
+    // The spill: packed pages in the order they left the cache (head: the
+    // oldest), found through their own hash table. Entry 0 means none.
+    static constexpr std::size_t spill_overhead = 16;  // what the allocator adds to a page
+    struct SpillEntry {
+        TIndexFile* owner = nullptr;
+        std::int32_t page = 0;
+        std::uint16_t size = 0;
+        std::uint8_t changed = 0;
+        std::uint32_t prev = 0, next = 0;
+        std::unique_ptr<std::uint8_t[]> bytes;
+    };
+    std::size_t spill_budget;
+    std::size_t spill_used = 0;
+    std::vector<SpillEntry> spill_entry;
+    std::vector<std::uint32_t> spill_unused;
+    std::uint32_t spill_head = 0, spill_tail = 0;
+    std::vector<std::uint32_t> spill_table;
+    std::size_t spill_mask;
 };
 
 Engine::Engine(platform::System& system, EngineHooks hooks, EngineOptions options)
@@ -160,7 +245,7 @@ Engine::Engine(platform::System& system, EngineHooks hooks, EngineOptions option
 Engine::~Engine() = default;
 
 std::size_t Engine::memory_bytes(const EngineOptions& options) {
-    return Memory::bytes(std::max<std::size_t>(options.cache_pages, 2), options.batch_writes);
+    return Memory::bytes(std::max<std::size_t>(options.cache_pages, 2), options.batch_writes, options.spill_bytes);
 }
 
 void Engine::set_status(std::uint16_t v) {
@@ -179,18 +264,18 @@ void Engine::check_engine_status(std::int32_t place) {
 void Engine::init_engine_memory(std::int32_t place) {
     memory_.reset();
     first_failure_ = 0;
-    auto allocate = [this](std::size_t n, bool batch) {
-        if (hooks_.reserve_memory && !hooks_.reserve_memory(Memory::bytes(n, batch))) return;
+    auto allocate = [this](std::size_t n, bool batch, std::size_t spill) {
+        if (hooks_.reserve_memory && !hooks_.reserve_memory(Memory::bytes(n, batch, spill))) return;
         try {
-            memory_ = std::make_unique<Memory>(n, batch);
+            memory_ = std::make_unique<Memory>(n, batch, spill);
         } catch (const std::bad_alloc&) {
             memory_.reset();
         }
     };
-    allocate(options_.cache_pages, options_.batch_writes);
+    allocate(options_.cache_pages, options_.batch_writes, options_.spill_bytes);
     // A larger cache only saves time; the engine's own 10 slots do the same work.
-    if (!memory_ && (options_.cache_pages > cache_slots || options_.batch_writes)) {
-        allocate(std::min(options_.cache_pages, cache_slots), false);
+    if (!memory_ && (options_.cache_pages > cache_slots || options_.batch_writes || options_.spill_bytes > 0)) {
+        allocate(std::min(options_.cache_pages, cache_slots), false, 0);
     }
     if (!memory_) {
         // Without its buffers the engine does nothing at all from here on:
@@ -339,6 +424,7 @@ void Engine::make_index(TIndexFile& index, const IndexKey& name, std::uint8_t ke
         m.changed[s] = 0;
         std::fill_n(m.page(s), cache_page_size, std::uint8_t{0});
     }
+    spill_drop_all(index);
     index = TIndexFile{};
     const std::size_t size = base::TIndexPage::record_size(key_length);
     index.record_size = static_cast<std::uint16_t>(size);
@@ -404,10 +490,17 @@ void Engine::flush_index_pages(TIndexFile& index, std::int32_t place) {
         m.unhash(s);
         m.owner[s] = nullptr;
         if (m.changed[s]) {
-            pack_page(m.page(s), index.key_length);
             put_rec(index, m.page_no[s], m.page(s), place);
             m.changed[s] = 0;
         }
+    }
+    for (std::uint32_t e = m.spill_head; e != 0;) {
+        const std::uint32_t next = m.spill_entry[e].next;
+        if (m.spill_entry[e].owner == &index) {
+            if (m.spill_entry[e].changed) put_rec(index, m.spill_entry[e].page, m.spill_entry[e].bytes.get(), place);
+            spill_remove(e);
+        }
+        e = next;
     }
     index.root_spare = index.root;
 }
@@ -415,6 +508,9 @@ void Engine::flush_index_pages(TIndexFile& index, std::int32_t place) {
 // The same pages, sorted by page number, neighbours in one write.
 void Engine::flush_index_pages_in_order(TIndexFile& index, std::int32_t place) {
     auto& m = *memory_;
+    // A changed page is in a cache slot (its number) or in the spill (its
+    // entry, with the top bit set).
+    constexpr std::uint32_t spilled = 0x80000000u;
     std::vector<std::pair<std::int32_t, std::uint32_t>> changed;
     for (std::size_t s = 1; s <= m.slots(); ++s) {
         if (m.owner[s] != &index) continue;
@@ -423,6 +519,10 @@ void Engine::flush_index_pages_in_order(TIndexFile& index, std::int32_t place) {
         if (m.changed[s]) changed.emplace_back(m.page_no[s], static_cast<std::uint32_t>(s));
         m.changed[s] = 0;
     }
+    for (std::uint32_t e = m.spill_head; e != 0; e = m.spill_entry[e].next) {
+        if (m.spill_entry[e].owner == &index && m.spill_entry[e].changed)
+            changed.emplace_back(m.spill_entry[e].page, e | spilled);
+    }
     std::sort(changed.begin(), changed.end());
     const std::size_t size = index.record_size;
     const std::size_t room = m.run.size() / size;
@@ -430,9 +530,14 @@ void Engine::flush_index_pages_in_order(TIndexFile& index, std::int32_t place) {
     std::int32_t first = 0;
     for (std::size_t i = 0; i < changed.size(); ++i) {
         const auto [page_no, s] = changed[i];
-        pack_page(m.page(s), index.key_length);
+        const std::uint8_t* page = nullptr;
+        if (s & spilled) {
+            page = m.spill_entry[s & ~spilled].bytes.get();
+        } else {
+            page = m.page(s);
+        }
         if (count == 0) first = page_no;
-        std::memcpy(m.run.data() + count * size, m.page(s), size);
+        std::memcpy(m.run.data() + count * size, page, size);
         ++count;
         const bool next_follows = i + 1 < changed.size() && changed[i + 1].first == page_no + 1;
         if (!next_follows || count == room) {
@@ -440,6 +545,7 @@ void Engine::flush_index_pages_in_order(TIndexFile& index, std::int32_t place) {
             count = 0;
         }
     }
+    spill_drop_all(index);
     index.root_spare = index.root;
 }
 
@@ -489,6 +595,7 @@ void Engine::assign_slot(std::size_t s, TIndexFile* owner, std::int32_t p) {
         m.owner[stale] = nullptr;
         m.changed[stale] = 0;
     }
+    if (const std::uint32_t e = m.spill_find(owner, p); e != 0) spill_remove(e);
     m.owner[s] = owner;
     m.page_no[s] = p;
     m.changed[s] = 0;
@@ -497,20 +604,117 @@ void Engine::assign_slot(std::size_t s, TIndexFile* owner, std::int32_t p) {
 
 void Engine::write_back(std::size_t s, std::int32_t place) {
     auto& m = *memory_;
-    if (!m.changed[s] || m.owner[s] == nullptr) return;
-    pack_page(m.page(s), m.owner[s]->key_length);
+    if (m.owner[s] == nullptr) return;
+    if (m.spill_budget > 0) {
+        // Clean pages too: one asked for again need not be read.
+        spill_page(*m.owner[s], m.page_no[s], m.page(s), m.changed[s] != 0, place);
+        m.changed[s] = 0;
+        return;
+    }
+    if (!m.changed[s]) return;
     put_rec(*m.owner[s], m.page_no[s], m.page(s), place);
     m.changed[s] = 0;
 }
 
+void Engine::spill_page(TIndexFile& owner, std::int32_t p, const std::uint8_t* packed, bool changed,
+                        std::int32_t place) {
+    auto& m = *memory_;
+    const std::size_t size = owner.record_size;
+    const std::size_t cost = size + Memory::spill_overhead;
+    if (cost > m.spill_budget) {
+        if (changed) put_rec(owner, p, packed, place);
+        return;
+    }
+    // Make room: the oldest pages go to their files (or just go, when clean).
+    while (m.spill_used + cost > m.spill_budget && m.spill_head != 0) {
+        const std::uint32_t old = m.spill_head;
+        auto& e = m.spill_entry[old];
+        if (e.changed) put_rec(*e.owner, e.page, e.bytes.get(), place);
+        spill_remove(old);
+    }
+    if (const std::uint32_t stale = m.spill_find(&owner, p); stale != 0) spill_remove(stale);
+    // The spill's pages are taken as they come; without the memory for one
+    // more, the page goes to its file as it would without a spill.
+    std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[size]);
+    if (!bytes) {
+        if (changed) put_rec(owner, p, packed, place);
+        return;
+    }
+    std::uint32_t e = 0;
+    if (!m.spill_unused.empty()) {
+        e = m.spill_unused.back();
+        m.spill_unused.pop_back();
+    } else {
+        e = static_cast<std::uint32_t>(m.spill_entry.size());
+        m.spill_entry.emplace_back();
+    }
+    auto& x = m.spill_entry[e];
+    x.owner = &owner;
+    x.page = p;
+    x.size = static_cast<std::uint16_t>(size);
+    x.changed = changed ? 1 : 0;
+    x.bytes = std::move(bytes);
+    std::memcpy(x.bytes.get(), packed, size);
+    x.prev = m.spill_tail;
+    x.next = 0;
+    if (m.spill_tail != 0) {
+        m.spill_entry[m.spill_tail].next = e;
+    } else {
+        m.spill_head = e;
+    }
+    m.spill_tail = e;
+    m.spill_hash(e);
+    m.spill_used += cost;
+}
+
+void Engine::spill_remove(std::uint32_t e) {
+    auto& m = *memory_;
+    auto& x = m.spill_entry[e];
+    m.spill_unhash(e);
+    if (x.prev != 0) {
+        m.spill_entry[x.prev].next = x.next;
+    } else {
+        m.spill_head = x.next;
+    }
+    if (x.next != 0) {
+        m.spill_entry[x.next].prev = x.prev;
+    } else {
+        m.spill_tail = x.prev;
+    }
+    m.spill_used -= x.size + Memory::spill_overhead;
+    x = Memory::SpillEntry{};
+    m.spill_unused.push_back(e);
+}
+
+void Engine::spill_drop_all(const TIndexFile& owner) {
+    auto& m = *memory_;
+    for (std::uint32_t e = m.spill_head; e != 0;) {
+        const std::uint32_t next = m.spill_entry[e].next;
+        if (m.spill_entry[e].owner == &owner) spill_remove(e);
+        e = next;
+    }
+}
+
 std::size_t Engine::get_page(TIndexFile& index, std::int32_t p, std::int32_t place) {
+    auto& m = *memory_;
     std::size_t s = find_slot(&index, p);
     if (s == 0) {
-        s = memory_->head;
+        s = m.head;
         write_back(s, place);
-        get_rec(index, p, memory_->page(s), place);
-        unpack_page(memory_->page(s), index.key_length);
+        bool changed = false;
+        if (const std::uint32_t e = m.spill_find(&index, p); e != 0) {
+            std::memcpy(m.page(s), m.spill_entry[e].bytes.get(), index.record_size);
+            changed = m.spill_entry[e].changed != 0;
+            spill_remove(e);
+        } else {
+            get_rec(index, p, m.page(s), place);
+            // A page that could not be read (one whose write failed, say)
+            // counts as empty: the slot's old bytes would be another page,
+            // whose children could lead round in a circle.
+            if (engine_status != 0) std::fill_n(m.page(s), cache_page_size, std::uint8_t{0});
+        }
         assign_slot(s, &index, p);
+        m.changed[s] = changed ? 1 : 0;
     }
     touch_cache_slot(s);
     return s;
@@ -533,20 +737,26 @@ void Engine::insert(TIndexFile& index, std::int32_t p, std::int32_t r, const Ind
                     Passed& passed, std::int32_t place) {
     if (p == 0) {
         pass_up = true;
-        passed = Passed{r, 0, key};
+        passed.record = r;
+        passed.right_child = 0;
+        passed.key[0] = static_cast<std::uint8_t>(std::min<std::size_t>(key.size(), index.key_length));
+        std::memcpy(passed.key.data() + 1, key.bytes(), passed.key[0]);
         return;
     }
     const bool allow = index.allow_equal != 0;
+    const Layout lay{index.key_length};
     std::size_t s = get_page(index, p, place);
     std::int64_t left = 1;
     std::int64_t right = 0;
     {
         const std::uint8_t* page = memory_->page(s);
+        // The search below visits items far apart; ask for all of the page's
+        // lines at once rather than wait for each in turn.
+        for (std::size_t off = 0; off < index.record_size; off += 64) __builtin_prefetch(page + off);
         right = static_cast<std::int64_t>(item_count(page));
         while (left <= right) {
             const std::int64_t m = (left + right) / 2;
-            const auto mi = static_cast<std::size_t>(m);
-            const int c = compare_with_item(key, r, page + item_off(mi), allow);
+            const int c = compare_with_item(key, r, page + lay.off(static_cast<std::size_t>(m)), lay.k, allow);
             if (c <= 0) right = m - 1;
             if (c >= 0) left = m + 1;
         }
@@ -559,7 +769,7 @@ void Engine::insert(TIndexFile& index, std::int32_t p, std::int32_t r, const Ind
     const auto below = static_cast<std::size_t>(right);  // items smaller than the new pair
     {
         const std::uint8_t* page = memory_->page(s);
-        const std::int32_t child = below == 0 ? base::get_i32le(page + 1) : item_right(page, below);
+        const std::int32_t child = below == 0 ? base::get_i32le(page + 1) : base::get_i32le(page + lay.off(below) + 4);
         insert(index, child, r, key, pass_up, passed, place);
     }
     if (!pass_up) return;
@@ -568,9 +778,10 @@ void Engine::insert(TIndexFile& index, std::int32_t p, std::int32_t r, const Ind
     s = get_page(index, p, place);
     std::uint8_t* page = memory_->page(s);
     const std::size_t n = item_count(page);
+    const std::size_t stride = lay.stride();
     if (n < page_items) {
-        std::memmove(page + item_off(below + 2), page + item_off(below + 1), (n - below) * cache_item);
-        put_item(page, below + 1, passed.record, passed.right_child, passed.key);
+        std::memmove(page + lay.off(below + 2), page + lay.off(below + 1), (n - below) * stride);
+        put_item(page + lay.off(below + 1), lay.k, passed.record, passed.right_child, passed.key.data());
         page[0] = static_cast<std::uint8_t>(n + 1);
         pass_up = false;
         mark_page_changed(s);
@@ -578,30 +789,26 @@ void Engine::insert(TIndexFile& index, std::int32_t p, std::int32_t r, const Ind
     }
 
     // Split: the 15 items in order, 7 stay, the 8th goes up, 7 go to page q.
-    std::array<std::uint8_t, (page_items + 1) * cache_item> all{};
-    std::memcpy(all.data(), page + item_off(1), below * cache_item);
-    {
-        std::array<std::uint8_t, base::TIndexPage::off_items + cache_item> one{};
-        put_item(one.data(), 1, passed.record, passed.right_child, passed.key);
-        std::memcpy(all.data() + below * cache_item, one.data() + item_off(1), cache_item);
-    }
-    std::memcpy(all.data() + (below + 1) * cache_item, page + item_off(below + 1), (page_items - below) * cache_item);
+    std::array<std::uint8_t, (page_items + 1) * max_item> all;
+    std::memcpy(all.data(), page + lay.off(1), below * stride);
+    put_item(all.data() + below * stride, lay.k, passed.record, passed.right_child, passed.key.data());
+    std::memcpy(all.data() + (below + 1) * stride, page + lay.off(below + 1), (page_items - below) * stride);
 
     std::int32_t q = 0;
     const std::size_t sq = new_page(index, q, place);
     std::uint8_t* qpage = memory_->page(sq);
     page = memory_->page(s);
     const std::size_t half = page_items / 2;  // 7
-    std::memcpy(page + item_off(1), all.data(), half * cache_item);
+    std::memcpy(page + lay.off(1), all.data(), half * stride);
     page[0] = static_cast<std::uint8_t>(half);
-    std::memcpy(qpage + item_off(1), all.data() + (half + 1) * cache_item, half * cache_item);
+    std::memcpy(qpage + lay.off(1), all.data() + (half + 1) * stride, half * stride);
     qpage[0] = static_cast<std::uint8_t>(half);
-    const std::uint8_t* up = all.data() + half * cache_item;
+    const std::uint8_t* up = all.data() + half * stride;
     base::put_i32le(qpage + 1, base::get_i32le(up + 4));
     passed.record = base::get_i32le(up);
     passed.right_child = q;
-    const std::size_t len = std::min<std::size_t>(up[8], base::TIndexPage::max_key_length);
-    passed.key = IndexKey(std::string_view(reinterpret_cast<const char*>(up + 9), len));
+    passed.key[0] = static_cast<std::uint8_t>(std::min<std::size_t>(up[8], lay.k));
+    std::memcpy(passed.key.data() + 1, up + 9, passed.key[0]);
     pass_up = true;
     mark_page_changed(sq);
     mark_page_changed(s);
@@ -623,7 +830,8 @@ void Engine::add_key(TIndexFile& index, std::int32_t& r, IndexKey& key, std::int
         std::uint8_t* page = memory_->page(s);
         page[0] = 1;
         base::put_i32le(page + 1, old_root);
-        put_item(page, 1, passed.record, passed.right_child, passed.key);
+        put_item(page + Layout{index.key_length}.off(1), index.key_length, passed.record, passed.right_child,
+                 passed.key.data());
         mark_page_changed(s);
     }
 }

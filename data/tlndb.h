@@ -4,7 +4,10 @@
 // by all open index files, 10 pages unless the owner asks for more; a changed
 // page reaches its file only when its slot is reused or its index is closed.
 // Least recently used goes first. The cache's size changes how often pages
-// travel, never what the files hold at the close.
+// travel, never what the files hold at the close. Pages stand in the cache
+// as they stand in their files (K + 9 bytes an item), so they travel without
+// being rearranged. The owner may add a spill: pages pushed out of the cache
+// wait there, densely, before they go to their files (EngineOptions).
 //
 // Page numbers are 32-bit everywhere, so an index file is not limited to
 // 32767 pages. Without its buffers (a failed init_engine_memory) the engine
@@ -86,6 +89,12 @@ struct EngineOptions {
     // in one write. A failed write is then reported by the call that sends
     // it out. What the files hold at the close is the same either way.
     bool batch_writes = false;
+    // Bytes for pages that leave the cache: they wait here as they would
+    // stand in their file, and a page asked for again comes back from here
+    // instead of from the file. A changed page reaches its file only when it
+    // is pushed out of here too (oldest first) or its index is closed. 0:
+    // pages that leave the cache go straight to their files.
+    std::size_t spill_bytes = 0;
 };
 
 // What a cache slot holds, for inspection.
@@ -140,7 +149,7 @@ private:
     struct Passed {
         std::int32_t record = 0;
         std::int32_t right_child = 0;
-        IndexKey key;
+        std::array<std::uint8_t, 34> key{};  // a short string of at most 33 characters
     };
 
     void set_status(std::uint16_t v);
@@ -163,6 +172,10 @@ private:
     std::size_t get_page(TIndexFile& index, std::int32_t p, std::int32_t place);
     std::size_t new_page(TIndexFile& index, std::int32_t& p, std::int32_t place);
     void mark_page_changed(std::size_t s);
+    // The spill: pages out of the cache, kept in their file's layout.
+    void spill_page(TIndexFile& owner, std::int32_t p, const std::uint8_t* packed, bool changed, std::int32_t place);
+    void spill_remove(std::uint32_t e);
+    void spill_drop_all(const TIndexFile& owner);
     void insert(TIndexFile& index, std::int32_t p, std::int32_t r, const IndexKey& key, bool& pass_up, Passed& passed,
                 std::int32_t place);
 

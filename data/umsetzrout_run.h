@@ -27,10 +27,12 @@ namespace data {
 inline constexpr std::string_view default_data_folder = "\\WKORVELTD\\SEM";
 inline constexpr std::uint16_t master_record_size = 5439;
 // The engine of the conversion run: a page cache large enough that the upper
-// levels of all four trees stay in memory whatever the data, small enough for
-// a fixed few megabytes (Engine::memory_bytes), and writes in runs. The files
-// come out the same with any of these settings.
-inline constexpr EngineOptions conversion_engine{12288, true};
+// levels of all four trees stay in memory (they are passed by every key), a
+// spill that keeps about as many leaves again in their files' denser layout,
+// and writes in runs: together some 11 MB (Engine::memory_bytes), the same
+// for any number of participants. The files come out the same with any of
+// these settings.
+inline constexpr EngineOptions conversion_engine{12288, true, 3500000};
 
 struct ConversionHooks {
     // The program's failure report (place, file text, kind, code); returns.

@@ -4,9 +4,13 @@
 // four equivalent indexes over the same keys. Each step runs in its own
 // child process, so its peak memory is its own.
 //
-// The index rebuild of the converted folder is measured too.
+// The index rebuild of the converted folder is measured too. Without
+// --participants: 10,000, 20,000, 100,000 and 1,000,000 participants (the
+// last needs about 8 GB of disk); best of 3 rounds unless --repeat says
+// otherwise. The CPU column is the child's user and system time: on a
+// machine shared with others it moves less than the wall time.
 //
-//   conversion_bench [--participants N]... [--dir HOST_FOLDER] [--cache PAGES] [--repeat R]
+//   conversion_bench [--participants N]... [--dir HOST_FOLDER] [--cache PAGES] [--spill BYTES] [--repeat R] [--quick]
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -124,7 +128,8 @@ int main(int argc, char** argv) {
     std::vector<std::int64_t> sizes;
     fs::path dir = fs::temp_directory_path();
     data::EngineOptions engine = data::conversion_engine;
-    int repeat = 1;
+    int repeat = 3;
+    bool quick = false;  // only the copy and the conversion, for trying settings
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--participants" && i + 1 < argc) {
@@ -135,16 +140,21 @@ int main(int argc, char** argv) {
             repeat = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--cache" && i + 1 < argc) {
             engine.cache_pages = static_cast<std::size_t>(std::atoll(argv[++i]));
+        } else if (a == "--quick") {
+            quick = true;
+        } else if (a == "--spill" && i + 1 < argc) {
+            engine.spill_bytes = static_cast<std::size_t>(std::atoll(argv[++i]));
         } else {
-            std::fprintf(stderr, "Aufruf: conversion_bench [--participants N]... [--dir ORDNER] [--cache SEITEN] [--repeat R]\n");
+            std::fprintf(stderr, "Aufruf: conversion_bench [--participants N]... [--dir ORDNER] [--cache SEITEN] [--spill BYTES] [--repeat R] [--quick]\n");
             return 2;
         }
     }
-    if (sizes.empty()) sizes = {10000, 100000};
+    // From a small office to a very large one; memory must stay flat.
+    if (sizes.empty()) sizes = {10000, 20000, 100000, 1000000};
     const fs::path root = dir / ("korvelt-conversion-bench-" + std::to_string(::getpid()));
 
-    std::printf("%-10s %-28s %10s %12s %14s %10s\n", "Teilnehmer", "Schritt", "Sekunden", "Sätze/s", "Dateiop./Satz",
-                "Spitze KB");
+    std::printf("%-10s %-28s %10s %10s %12s %14s %10s\n", "Teilnehmer", "Schritt", "Sekunden", "CPU-Sek.", "Sätze/s",
+                "Dateiop./Satz", "Spitze KB");
     bool all_ok = true;
     for (const std::int64_t n : sizes) {
         const fs::path c = root / std::to_string(n);
@@ -200,6 +210,7 @@ int main(int argc, char** argv) {
                      ops = counting.file_ops();
                      return ok;
                  }));
+            if (quick) continue;
             keep(reindex, in_child([&](std::uint64_t& ops) {
                      auto sys = system_on(c);
                      platform::fault::FaultSystem counting(*sys);
@@ -218,8 +229,8 @@ int main(int argc, char** argv) {
         }
         auto row = [&](const char* what, const Step& s, bool per_record_ops) {
             std::printf(
-                "%-10lld %-28s %10.3f %12.0f %14s %10ld%s\n", static_cast<long long>(n), what, s.seconds,
-                static_cast<double>(n) / s.seconds,
+                "%-10lld %-28s %10.3f %10.3f %12.0f %14s %10ld%s\n", static_cast<long long>(n), what, s.seconds,
+                s.cpu_seconds, static_cast<double>(n) / s.seconds,
                 per_record_ops ? std::to_string(static_cast<double>(s.count) / static_cast<double>(n)).c_str() : "-",
                 s.peak_kb, s.ok ? "" : "  FEHLGESCHLAGEN");
         };
@@ -227,10 +238,11 @@ int main(int argc, char** argv) {
         row("Umsetzung 3.51 -> 3.52", conversion, true);
         row("SQLite, 4 Indizes", sqlite, false);
         row("Neuaufbau der 4 Indizes", reindex, true);
-        std::printf("%-10lld Verhältnis Umsetzung/Kopie %.2f, Umsetzung/SQLite %.2f; Prüfung %s; "
-                    "bestes von %d Läufen, Last %s -> %s\n",
+        std::printf("%-10lld Verhältnis Umsetzung/Kopie %.2f, Umsetzung/SQLite %.2f, Neuaufbau/Kopie %.2f; "
+                    "Prüfung %s; bestes von %d Läufen, Last %s -> %s\n",
                     static_cast<long long>(n), conversion.seconds / copy.seconds, conversion.seconds / sqlite.seconds,
-                    clean ? "fehlerfrei" : "MIT FEHLERN", repeat, load_before.c_str(), load_average().c_str());
+                    reindex.seconds / copy.seconds, clean ? "fehlerfrei" : "MIT FEHLERN", repeat, load_before.c_str(),
+                    load_average().c_str());
         all_ok = all_ok && copy.ok && conversion.ok && sqlite.ok && reindex.ok && clean;
         fs::remove_all(c);
         fs::remove_all(pristine);

@@ -20,6 +20,7 @@ namespace bench {
 
 struct Step {
     double seconds = 0;
+    double cpu_seconds = 0;  // user and system time of the child: what a busy machine distorts least
     long peak_kb = 0;
     std::uint64_t count = 0;  // what the step reported, e.g. file operations
     bool ok = false;
@@ -50,6 +51,8 @@ inline Step in_child(const std::function<bool(std::uint64_t&)>& work) {
     ::wait4(pid, &status, 0, &usage);
     s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     s.peak_kb = usage.ru_maxrss;
+    s.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     s.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return s;
 }

@@ -265,14 +265,15 @@ TEST_F(Conversion, FailedCreatesAreReportedWithTheirPlaces) {
 TEST_F(Conversion, WriteFailureMidwayKeepsTheOldDataForTheNextRun) {
     // The engine as described writes every page on its own; the conversion's
     // engine writes an index's pages in runs at its close, so its second
-    // write of tlndat.ix1 is already one with pages in it.
+    // write of tlndat.ix1 is already one with pages in it. With two slots and
+    // a spill of one page, that write sends a page on from the spill mid-run.
     struct Case {
         EngineOptions engine;
         std::uint32_t writes_before;
     };
-    const Case cases[] = {{EngineOptions{}, 3}, {conversion_engine, 1}};
+    const Case cases[] = {{EngineOptions{}, 3}, {conversion_engine, 1}, {EngineOptions{2, true, 700}, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.engine.cache_pages);
+        SCOPED_TRACE(std::to_string(c.engine.cache_pages) + " slots, spill " + std::to_string(c.engine.spill_bytes));
         engine_options_ = c.engine;
         messages_.clear();
         std::vector<TParticipantRecord351> recs;

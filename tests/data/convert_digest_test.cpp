@@ -61,8 +61,9 @@ constexpr std::array<const char*, 6> written = {"stamm.dat",  "tlndat.dat", "tln
 
 TEST_F(ConvertDigest, FilesStayByteForByte) {
     // Seeds with deleted records and repeated participant numbers; code
-    // counts reach 70 in each, and one record claims 255. The largest sample
-    // is far beyond any cache, so pages go out and come back many times.
+    // counts reach 70 in each, and one record claims 255. The two largest
+    // samples are beyond the engine's own ten pages, the largest beyond all
+    // the conversion keeps in memory, so pages go out and come back many times.
     const Sample samples[] = {
         {"klein", "300", "5", false, "316 Sätze gelesen, 300 übernommen, 16 gelöschte übergangen, 3 ohne Eintrag",
          {"5439:d968ac4535cf96e7", "460229:b401b192c579c969", "16354:830de8666cfc184d",
@@ -73,6 +74,11 @@ TEST_F(ConvertDigest, FilesStayByteForByte) {
         {"gross", "20000", "2026", false, "21001 Sätze gelesen, 20000 übernommen, 1001 gelöschte übergangen",
          {"5439:d968ac4535cf96e7", "30581529:7f00b86a43c9ffdd", "1297738:2476ebdafb1c50f5",
           "477576:c3782a98cb09389a", "1328320:d6070c3b42a514ec", "526338:d2d3680e54276802"}},
+        // The conversion bench's larger folder: more pages than the
+        // conversion keeps in memory, so pages go to their files and back.
+        {"bench", "100000", "2026", false, "105001 Sätze gelesen, 100000 übernommen, 5001 gelöschte übergangen",
+         {"5439:d968ac4535cf96e7", "152901529:7d9b6c252b835674", "6576713:91f8e6004151c6a2",
+          "2234517:6deb50daf2352e77", "7559564:319ae58f27904100", "2706291:4bf8b3e6dcd7f63a"}},
     };
     for (const Sample& s : samples) {
         const std::string d = root_ + "/" + s.name;

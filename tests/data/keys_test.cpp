@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -37,6 +40,38 @@ TEST(FoldUmlauts, SpellsCapitalsOut) {
         data::FoldText t(c.in);
         data::fold_umlauts(t);
         EXPECT_EQ(t.str(), c.out) << base::cp1252_to_utf8(c.in);
+    }
+}
+
+// The folding as the rule states it: each character in turn, first
+// occurrence first, the text cut at 40 after every replacement.
+std::string fold_step_by_step(std::string s) {
+    const std::pair<char, const char*> rules[] = {{'\xDF', "SZ"}, {'\xC4', "AE"}, {'\xD6', "OE"}, {'\xDC', "UE"}};
+    for (const auto& [from, to] : rules) {
+        for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from)) {
+            s.replace(at, 1, to);
+            if (s.size() > 40) s.resize(40);
+        }
+    }
+    return s;
+}
+
+TEST(FoldUmlauts, AgreesWithTheStepByStepRuleNearTheCut) {
+    // Texts of every length up to 40 where the spelt-out characters crowd
+    // the cut: a replacement may push another, or half of itself, past it.
+    const char alphabet[] = {'\xDF', '\xC4', '\xD6', '\xDC', 'a', '\xE4', 'Z'};
+    std::uint64_t state = 12345;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const std::size_t len = (state >> 33) % 41;
+        std::string in;
+        for (std::size_t k = 0; k < len; ++k) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            in += alphabet[(state >> 33) % std::size(alphabet)];
+        }
+        data::FoldText t(in);
+        data::fold_umlauts(t);
+        ASSERT_EQ(t.str(), fold_step_by_step(in)) << base::cp1252_to_utf8(in);
     }
 }
 

@@ -400,8 +400,21 @@ TEST_F(EngineTest, WithoutMemoryNothingIsTouched) {
 TEST_F(EngineTest, CacheSizeAndWriteRunsLeaveTheFilesAlike) {
     // The same insertions under every setting: pages leave and come back
     // through caches of every size, records wait and go out in runs, and a
-    // record read back while its run waits is the one just added.
-    const EngineOptions settings[] = {{}, {2, false}, {13, false}, {13, true}, {64, true}, {4096, true}};
+    // record read back while its run waits is the one just added. With a
+    // spill, pages wait there on their way out: a few (so that changed pages
+    // go on to their files, oldest first, and come back from there), one
+    // page at most, none (smaller than a page), or all of them.
+    const EngineOptions settings[] = {{},
+                                      {2, false},
+                                      {13, false},
+                                      {13, true},
+                                      {64, true},
+                                      {4096, true},
+                                      {2, false, 4000},
+                                      {13, true, 6000},
+                                      {3, true, 700},
+                                      {13, true, 100},
+                                      {2, true, 1 << 22}};
     std::vector<Bytes> first;
     for (std::size_t c = 0; c < std::size(settings); ++c) {
         SCOPED_TRACE(c);
