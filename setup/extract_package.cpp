@@ -104,7 +104,7 @@ void extract_package(common::RunContext& ctx, forms::Label& status_line) {
     if (package::MediumFault unsigned_medium;
         !package::signed_by_maker(sys, st.setup_source_dir.str(), package::built_in_certificate(), unsigned_medium)) {
         entry_name = unsigned_medium.file;
-        return report(package::step::damaged_medium, unsigned_medium.code);
+        return stop(package::step::damaged_medium, unsigned_medium.code);
     }
     std::vector<package::MediumFault> damaged;
     if (package::check_seal(sys, st.setup_source_dir.str(), damaged, false, checking) ==
