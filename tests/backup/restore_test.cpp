@@ -237,7 +237,7 @@ TEST_F(Restore, AFailureOnTheSecondFileKeepsTheFirstAndDeletesTheMasterFile) {
 // holding it for a moment is waited out (about two seconds in all), one
 // that keeps holding it fails the restore as before.
 TEST_F(Restore, AMasterFileHeldForAMomentIsReplacedAllTheSame) {
-    const auto stamm = numbered_records(2, 40, 3);
+    const auto stamm = numbered_records(2, 5439, 3);
     struct Case {
         const char* name;
         Op op;
@@ -254,7 +254,7 @@ TEST_F(Restore, AMasterFileHeldForAMomentIsReplacedAllTheSame) {
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        write_set('C', 4, {{"\\WKORVELTD\\SEM\\STAMM.DAT", 40, 0, stamm}});
+        write_set('C', 4, {{"\\WKORVELTD\\SEM\\STAMM.DAT", 5439, 0, stamm}});
         std::ofstream(data_dir() / "STAMM.DAT") << "from before";
         FaultSystem faulty(sys());
         faulty.fail(c.op, c.pattern, platform::code::sharing_violation, 0, c.times);
