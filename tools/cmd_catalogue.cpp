@@ -106,6 +106,7 @@ const AreaHelp catalogue_help = {
 int cmd_catalogue(const Args& args) {
     start_command();
     if (const int help = answer_help(catalogue_help, args); help >= 0) return help;
+    if (const int wrong = unknown_option(catalogue_help, args); wrong >= 0) return wrong;
     if (args[0] == "build") return args.size() == 3 ? build(args[1], args[2]) : usage("build");
     if (args[0] == "dump") return args.size() == 2 ? dump(args[1]) : usage("dump");
     err("korvelt-tool catalogue: unbekannter Befehl '" + args[0] + "'\n");

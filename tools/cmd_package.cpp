@@ -494,6 +494,7 @@ const AreaHelp package_help = {
 int cmd_package(const Args& args) {
     start_command();
     if (const int help = answer_help(package_help, args); help >= 0) return help;
+    if (const int wrong = unknown_option(package_help, args); wrong >= 0) return wrong;
     if (args[0] == "build") return cmd_build(args);
     if (args[0] == "list") return cmd_list(args);
     if (args[0] == "seal") return cmd_seal(args);

@@ -44,6 +44,7 @@ const AreaHelp sample_help = {
 int cmd_sample(const Args& args) {
     start_command();
     if (const int help = answer_help(sample_help, args); help >= 0) return help;
+    if (const int wrong = unknown_option(sample_help, args); wrong >= 0) return wrong;
     std::string folder;
     data::SampleOptions options;
     bool have_count = false;

@@ -79,6 +79,29 @@ int answer_help(const AreaHelp& help, const Args& args) {
     return exit_code::done;
 }
 
+int unknown_option(const AreaHelp& help, const Args& args) {
+    const bool single = help.commands.size() == 1 && !*help.commands[0].name;
+    const CommandHelp* c = single ? &help.commands[0] : find_command(help, args[0]);
+    if (!c) return -1;  // an unknown command is answered by the area itself
+    // The options the command's usage names: every word that starts with "--".
+    std::vector<std::string> known;
+    for (const OptionHelp& o : c->options) {
+        const std::string text = o.option;
+        for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+            const std::size_t end = text.find_first_of(" |,=", at);
+            known.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        }
+    }
+    for (std::size_t i = single ? 0 : 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!a.starts_with("--") || std::find(known.begin(), known.end(), a) != known.end()) continue;
+        err("korvelt-tool " + std::string(help.area) + (single ? "" : " " + args[0]) + ": unbekannte Option '" +
+            printable(a) + "'\n");
+        return wrong_usage(help, single ? std::string() : args[0]);
+    }
+    return -1;
+}
+
 int wrong_usage(const AreaHelp& help, const std::string& command) {
     const CommandHelp* c = command.empty() ? nullptr : find_command(help, command);
     err(c ? command_usage(help, *c) : area_usage(help));

@@ -49,6 +49,11 @@ bool is_help(const std::string& arg);
 // standard error, exit code 2. -1 when no help was asked for.
 int answer_help(const AreaHelp& help, const Args& args);
 
+// An option (a word starting with "--") that the command's usage does not
+// name: the message naming it and the command's usage on standard error,
+// exit code 2. -1 when every option is known.
+int unknown_option(const AreaHelp& help, const Args& args);
+
 // The area's usage (all commands) or one command's, on standard error, exit
 // code 2: the answer to a wrong call.
 int wrong_usage(const AreaHelp& help, const std::string& command = {});

@@ -4,7 +4,7 @@
 # sealed anew with the key of another maker, made here: D typed, OK pressed,
 # the refusal confirmed; the setup ends by its end screen with exit code 0
 # and nothing written to D: or C:.
-# Environment: KORVELT_SOURCE SETUP_EXE SETUPCMD_EXE MAKER NATIVE_TOOL WINE_RUN READY_EXE SHOTS WORK
+# Environment: KORVELT_SOURCE SETUP_EXE SETUPCMD_EXE MAKER NATIVE_TOOL WINE_RUN WINDOWS_EXE SHOTS WORK
 set -uo pipefail
 case_name=resealed
 : "${KORVELT_SOURCE:?}" "${SETUP_EXE:?}" "${SETUPCMD_EXE:?}" "${MAKER:?}" "${NATIVE_TOOL:?}"
@@ -24,16 +24,6 @@ if ! display=$("$WINE_RUN" --display 2>/dev/null); then
   display=$("$WINE_RUN" --display) || fail "no screen"
 fi
 export DISPLAY=$display
-wait_window() {  # wait_window PATTERN: prints the id of the first visible window whose title matches
-  local id
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
-
 medium="$WORK/medium"
 KORVELT_SKIP_BUILD=1 KORVELT_TOOL="$NATIVE_TOOL" KORVELT_SETUP_EXE="$SETUP_EXE" KORVELT_SETUPCMD_EXE="$SETUPCMD_EXE" \
   KORVELT_MAKER="$MAKER" "$KORVELT_SOURCE/scripts/build-medium" "$medium" >"$tmp/medium.txt" 2>&1 ||
@@ -52,14 +42,16 @@ export KORVELT_WINE_DRIVES="d:$WORK/d,e:$medium"
 cd "$medium" || fail "no medium"
 start "$tmp/out" "$medium/SETUP.EXE"
 setup_pid=$last_pid
-id=$(wait_window "^Installationsprogramm") || fail "setup window did not show"
-ready "Installationsprogramm"
-keys "$id" d
-keys "$id" Tab Return
-wait_window "^KORVELT-Setup" >/dev/null || fail "no message about the medium"
-ready "KORVELT-Setup"
+shown Tsetupfrm
+setup_xid=$xid
+ready
+keys "$setup_xid" d
+keys "$setup_xid" Tab Return
+shown MessageBox KORVELT-Setup
+ready
 import -window root "$SHOTS/resealed-refused.png" 2>/dev/null
-keys "$id" Return
+# The key closes the message: the setup window below holds the X focus.
+keys "$setup_xid" Return
 wait_exit "$setup_pid" 60 || fail "SETUP.EXE did not end after the refusal"
 [ "$rc" = 0 ] || fail "SETUP.EXE ended with $rc"
 [ -z "$(find "$WORK/d" -type f)" ] || fail "files were written to D:: $(find "$WORK/d" -type f | head -3)"
