@@ -12,6 +12,21 @@ tmp=$(mktemp -d "$WORK/run-$case_name-XXXXXX")
 tmp=$(cd "$tmp" && pwd)
 pids=()
 
+# session_screen: the prefix's screen (Xvfb; Wine draws each window's
+# caption and frame) as DISPLAY: the one of the ctest session, else one of
+# our own, which stop_own_session takes down again.
+own_session=
+session_screen() {
+  if ! display=$("$WINE_RUN" --display 2>/dev/null); then
+    own_session=1
+    "$WINE_RUN" --start >/dev/null || fail "no Wine session"
+    display=$("$WINE_RUN" --display) || fail "no screen"
+  fi
+  export DISPLAY=$display
+}
+stop_own_session() {
+  if [ -n "$own_session" ]; then "$WINE_RUN" --stop >/dev/null 2>&1; fi
+}
 fail() {
   echo "FAIL: $*" >&2
   # What the screen showed at the failure, and its windows.

@@ -14,22 +14,15 @@
 set -uo pipefail
 case_name=$1
 . "$(dirname "${BASH_SOURCE[0]}")/../screen_lib.sh"
-own_session=
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   rm -f "$WINEPREFIX/dosdevices/p:" "$WINEPREFIX/dosdevices/q:" "$WINEPREFIX/dosdevices/r:"
-  if [ -n "$own_session" ]; then "$WINE_RUN" --stop >/dev/null 2>&1; fi
+  stop_own_session
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-# The prefix's screen: the one of the ctest session, else one of our own.
-if ! display=$("$WINE_RUN" --display 2>/dev/null); then
-  own_session=1
-  "$WINE_RUN" --start >/dev/null || fail "no Wine session"
-  display=$("$WINE_RUN" --display) || fail "no screen"
-fi
-export DISPLAY=$display
+session_screen
 
 shot() { import -window root "$SHOTS/$1.png" 2>/dev/null || xwd -root -silent > "$SHOTS/$1.xwd"; }
 map_drive() { mkdir -p "$2"; ln -sfn "$2" "$WINEPREFIX/dosdevices/$1:"; }

@@ -12,14 +12,8 @@
 set -uo pipefail
 : "${KORVELT_SOURCE:?}" "${SETUP_EXE:?}" "${SETUPCMD_EXE:?}" "${NATIVE_TOOL:?}" "${WINE_RUN:?}" "${WORK:?}" \
   "${KORVELT_WINEPREFIX:?}"
-[ -x "$NATIVE_TOOL" ] || { echo "FAIL: the native korvelt-tool is missing: $NATIVE_TOOL (build the native preset first)" >&2; exit 1; }
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$WORK"/out*.txt "$WORK"/err*.txt; do
-    [ -s "$f" ] && { echo "--- $(basename "$f"):" >&2; tail -n 15 "$f" >&2; }
-  done
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../output_lib.sh"
+need_native korvelt-tool "$NATIVE_TOOL"
 mkdir -p "$WORK"
 WORK=$(cd "$WORK" && pwd)
 medium="$WORK/medium"

@@ -19,19 +19,13 @@
 set -uo pipefail
 : "${KORVELT_SOURCE:?}" "${SETUP_EXE:?}" "${SETUPCMD_EXE:?}" "${DEV_SETUPCMD_EXE:?}" "${TOOL_EXE:?}" "${MAKER:?}" \
   "${NATIVE_TOOL:?}" "${WINE_RUN:?}" "${WORK:?}"
-[ -x "$NATIVE_TOOL" ] || { echo "FAIL: the native korvelt-tool is missing: $NATIVE_TOOL (build the native preset first)" >&2; exit 1; }
 mkdir -p "$WORK"
 WORK=$(cd "$WORK" && pwd)
 tsa_pid=
 cleanup() { [ -n "$tsa_pid" ] && kill "$tsa_pid" 2>/dev/null; }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$WORK"/out*.txt "$WORK"/err*.txt; do
-    [ -s "$f" ] && { echo "--- $(basename "$f"):" >&2; tail -n 15 "$f" >&2; }
-  done
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../output_lib.sh"
+need_native korvelt-tool "$NATIVE_TOOL"
 export KORVELT_TOOL="$NATIVE_TOOL"
 rm -rf "$WORK/release" "$WORK/bad" "$WORK/theirs" "$WORK"/out*.txt "$WORK"/err*.txt
 

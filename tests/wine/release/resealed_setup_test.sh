@@ -11,19 +11,13 @@ case_name=resealed
 [ -x "$NATIVE_TOOL" ] || { echo "FAIL: the native korvelt-tool is missing: $NATIVE_TOOL (build the native preset first)" >&2; exit 1; }
 export GALLERY_EXE=$SETUP_EXE
 . "$KORVELT_SOURCE/tests/wine/screen_lib.sh"
-own_session=
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  if [ -n "$own_session" ]; then "$WINE_RUN" --stop >/dev/null 2>&1; fi
+  stop_own_session
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-if ! display=$("$WINE_RUN" --display 2>/dev/null); then
-  own_session=1
-  "$WINE_RUN" --start >/dev/null || fail "no Wine session"
-  display=$("$WINE_RUN" --display) || fail "no screen"
-fi
-export DISPLAY=$display
+session_screen
 medium="$WORK/medium"
 KORVELT_SKIP_BUILD=1 KORVELT_TOOL="$NATIVE_TOOL" KORVELT_SETUP_EXE="$SETUP_EXE" KORVELT_SETUPCMD_EXE="$SETUPCMD_EXE" \
   KORVELT_MAKER="$MAKER" "$KORVELT_SOURCE/scripts/build-medium" "$medium" >"$tmp/medium.txt" 2>&1 ||

@@ -15,22 +15,14 @@ case_name=$1
 # One prefix for these tests: a mutex held by one program is seen by another
 # only within the same Wine server (screen_lib.sh puts it under $WORK).
 . "$(dirname "${BASH_SOURCE[0]}")/../screen_lib.sh"
-own_session=
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  if [ -n "$own_session" ]; then "$WINE_RUN" --stop >/dev/null 2>&1; fi
+  stop_own_session
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-# The prefix's screen (Xvfb; Wine draws each window's caption and frame):
-# the one of the ctest session, else one of our own.
-if ! display=$("$WINE_RUN" --display 2>/dev/null); then
-  own_session=1
-  "$WINE_RUN" --start >/dev/null || fail "no Wine session"
-  display=$("$WINE_RUN" --display) || fail "no screen"
-fi
-export DISPLAY=$display
+session_screen
 
 # The whole screen, frames included; a moment first for the window to paint.
 shot() {

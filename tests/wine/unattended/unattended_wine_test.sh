@@ -20,15 +20,9 @@
 # Environment: KORVELT_SOURCE SETUP_EXE SETUPCMD_EXE TOOL_EXE NATIVE_TOOL NATIVE_SIM WINE_RUN WORK
 set -uo pipefail
 : "${KORVELT_SOURCE:?}" "${SETUP_EXE:?}" "${SETUPCMD_EXE:?}" "${TOOL_EXE:?}" "${NATIVE_TOOL:?}" "${NATIVE_SIM:?}" "${WINE_RUN:?}" "${WORK:?}"
-[ -x "$NATIVE_SIM" ] || { echo "FAIL: the native korvelt-setup-sim is missing: $NATIVE_SIM (build the native preset first)" >&2; exit 1; }
-[ -x "$NATIVE_TOOL" ] || { echo "FAIL: the native korvelt-tool is missing: $NATIVE_TOOL (build the native preset first)" >&2; exit 1; }
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$WORK"/out*.txt "$WORK"/err*.txt; do
-    [ -s "$f" ] && { echo "--- $(basename "$f"):" >&2; tail -n 15 "$f" >&2; }
-  done
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../output_lib.sh"
+need_native korvelt-setup-sim "$NATIVE_SIM"
+need_native korvelt-tool "$NATIVE_TOOL"
 mkdir -p "$WORK"
 WORK=$(cd "$WORK" && pwd)
 export KORVELT_WINEPREFIX="$WORK/wineprefix"
