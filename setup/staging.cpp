@@ -322,10 +322,8 @@ bool Staging::roll_back() {
 }
 
 Result restore_old_copy(platform::System& sys, const std::string& old_copy, const std::string& target) {
-    std::vector<platform::DirEntry> found;
-    std::uint32_t bits = 0;
-    if (sys.find_files(old_copy, any_file, found) == code::ok && found.size() == 1)
-        bits = found[0].attributes & kept_bits;
+    platform::DirEntry found;
+    const std::uint32_t bits = find_file(sys, old_copy, found) ? found.attributes & kept_bits : 0;
     // A read-only target is not replaced; the old file's bit comes back below.
     if (bits & attr::read_only) sys.set_attributes(old_copy, bits & ~attr::read_only);
     Result r = sys.rename_file(old_copy, target);
@@ -353,9 +351,9 @@ bool finish_cut_run(platform::System& sys, const std::vector<std::string>& targe
     std::vector<Found> found;
     std::vector<std::string> seen;
     bool new_waits = false;
+    std::string cwd;
+    sys.get_current_directory(cwd);
     for (const std::string& t : targets) {
-        std::string cwd;
-        sys.get_current_directory(cwd);
         const std::string canonical = platform::winpath::canonical(t, cwd);
         if (std::find(seen.begin(), seen.end(), canonical) != seen.end()) continue;
         seen.push_back(canonical);

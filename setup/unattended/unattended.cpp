@@ -125,10 +125,6 @@ std::string upper(std::string s) {
     return s;
 }
 
-bool ends_with(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
 Action click(const char* control) {
     Action a;
     a.kind = Action::Kind::click;
@@ -323,7 +319,7 @@ bool default_answer(const forms::Form* form, std::string_view, char drive, int s
     if (cls == "Tinfofrm") {
         // "No set found" (9910) and "backup drive not ready" (9403) would
         // lead to the question that loops: cancelled, the restore ends.
-        if ((ends_with(form->caption(), "(9910)") || ends_with(form->caption(), "(9403)")) &&
+        if ((std::string_view(form->caption()).ends_with("(9910)") || std::string_view(form->caption()).ends_with("(9403)")) &&
             usable(*form, "button_esc")) {
             out = click("button_esc");
             return true;
@@ -450,7 +446,7 @@ std::vector<std::vector<std::string>> log_runs(const std::string& log) {
         std::string line = log.substr(pos, end - pos);
         pos = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (runs.empty() || (line.rfind("# ", 0) == 0 && ends_with(line, header_tail))) runs.emplace_back();
+        if (runs.empty() || (line.rfind("# ", 0) == 0 && line.ends_with(header_tail))) runs.emplace_back();
         runs.back().push_back(std::move(line));
     }
     return runs;
@@ -552,7 +548,7 @@ std::string transcript_of_log(const std::string& log, std::size_t which) {
     const auto runs = log_runs(log);
     for (const std::string& line : run_of(runs, which)) {
         if (line.rfind("#", 0) == 0) continue;
-        if (line.rfind(end_prefix, 0) == 0 && ends_with(line, ")"))
+        if (line.rfind(end_prefix, 0) == 0 && line.ends_with(")"))
             out += "exit " + line.substr(end_prefix.size(), line.size() - end_prefix.size() - 1);
         else
             out += line;
@@ -703,8 +699,8 @@ int run(platform::System& system, const std::vector<std::string>& args, const En
             ++windows;
             if (open_phase == "Tumsetzroutfrm" && l.rfind("show Tinfofrm ", 0) == 0) ++conversion_reports;
         }
-        if (l.rfind("show Tinfofrm ", 0) == 0 && ends_with(l, "(9601)\"")) space_report = true;
-        if (l.rfind("show Tinfofrm ", 0) == 0 && ends_with(l, "(9415)\"")) restored = true;
+        if (l.rfind("show Tinfofrm ", 0) == 0 && l.ends_with("(9601)\"")) space_report = true;
+        if (l.rfind("show Tinfofrm ", 0) == 0 && l.ends_with("(9415)\"")) restored = true;
         for (const char* long_window : {"Tdatensicherfrm", "Tumsetzroutfrm"}) {
             if (l.rfind(std::string("show ") + long_window + " ", 0) == 0) phase = open_phase = long_window;
             if (l.rfind(std::string("close ") + long_window + " ", 0) == 0) open_phase.clear();
