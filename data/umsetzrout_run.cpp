@@ -19,7 +19,7 @@ namespace pr = base::participant;
 constexpr std::string_view master_name = "stamm.dat";
 constexpr std::string_view data_name = "tlndat.dat";
 constexpr std::string_view copy_name = "htlndat.dat";
-// The working copy grows under this name and becomes "htlndat.dat" only when whole.
+// Earlier versions let the working copy grow under this name.
 constexpr std::string_view partial_copy_name = "htlndat.$$$";
 constexpr std::array<std::string_view, 4> index_names = {"tlndat.ix1", "tlndat.ix2", "tlndat.ix3", "tlndat.ix4"};
 constexpr std::array<std::uint8_t, 4> index_key_lengths = {25, 5, 33, 8};
@@ -119,7 +119,8 @@ void ParticipantConversion::reset_participant_engine() {
 
 void ParticipantConversion::create_participant_files() {
     create_failed_ = false;
-    engine_.make_file(participant_file_, path(data_name), TParticipantRecord::size, 93001);
+    engine_.make_file(participant_file_, data_file_.empty() ? path(data_name) : data_file_, TParticipantRecord::size,
+                      93001);
     if (engine_.engine_ok == 0) {
         engine_.report_engine_failure(93002);
         create_failed_ = true;
@@ -209,6 +210,22 @@ bool ParticipantConversion::flush_file(const base::String255& name, std::uint32_
     return system_.close(f) == platform::code::ok && ok;
 }
 
+platform::Result ParticipantConversion::room_for_the_new_files(const base::String255& data_path) {
+    // The new files take more room than the old one, which stays until they
+    // are complete: a run starts only where a copy of the old file would fit.
+    constexpr std::uint64_t margin = 4096;
+    platform::FileHandle old;
+    platform::Result r = system_.open_file(data_path.str(), platform::OpenMode::read_only, 1, old);
+    if (r != platform::code::ok) return r;
+    std::uint64_t size = 0;
+    std::uint64_t free = 0;
+    r = system_.file_bytes(old, size);
+    if (r == platform::code::ok) r = system_.free_space(0, free);
+    if (r == platform::code::ok && free < size + margin) r = platform::code::disk_full;
+    system_.close(old);
+    return r;
+}
+
 ConversionOutcome ParticipantConversion::not_started(platform::FileHandle master, std::string_view utf8_text,
                                                      std::int32_t code) {
     if (master.valid()) system_.close(master);
@@ -296,26 +313,27 @@ ConversionOutcome ParticipantConversion::convert(platform::FileHandle master) {
         stats_.resumed = false;
     }
     if (!stats_.resumed) {
+        // A partial copy an older version of this program left behind.
         system_.delete_file(partial_path.str());
-        if (!common::copy_file(system_, state_, data_path.str(), partial_path.str())) {
-            const std::int32_t code = state_.io_status;
-            state_.io_status = 0;
-            system_.delete_file(partial_path.str());
+        platform::Result r = room_for_the_new_files(data_path);
+        if (r != platform::code::ok) {
             return not_started(master,
                                "Umsetzung nicht möglich: die Arbeitskopie der Teilnehmerdaten (htlndat.dat) "
                                "konnte nicht angelegt werden. Die Daten bleiben unverändert.",
-                               code);
+                               r);
         }
-        if (!flush_file(partial_path, 1)) {
-            system_.delete_file(partial_path.str());
-            return not_started(master,
-                               "Umsetzung nicht möglich: die Arbeitskopie der Teilnehmerdaten konnte nicht "
-                               "gesichert werden. Die Daten bleiben unverändert.",
-                               platform::code::short_write);
+        // The new file takes the old one's spelling (a restored set writes
+        // its names in capitals, and so the index files keep theirs).
+        std::vector<platform::DirEntry> found;
+        if (system_.find_files(data_path.str(), platform::attr::hidden | platform::attr::system, found) ==
+                platform::code::ok &&
+            found.size() == 1 && found[0].name.size() == data_name.size()) {
+            data_file_ = path(found[0].name);
         }
-        const platform::Result r = system_.rename_file(partial_path.str(), copy_path.str());
+        // The old file itself becomes the working copy: renamed, it keeps
+        // every byte it had, and nothing has to be copied or flushed.
+        r = system_.rename_file(data_path.str(), copy_path.str());
         if (r != platform::code::ok) {
-            system_.delete_file(partial_path.str());
             return not_started(master,
                                "Umsetzung nicht möglich: die Arbeitskopie der Teilnehmerdaten konnte nicht "
                                "angelegt werden. Die Daten bleiben unverändert.",
@@ -323,11 +341,16 @@ ConversionOutcome ParticipantConversion::convert(platform::FileHandle master) {
         }
     }
 
-    // While "tlndat.dat" is untouched, a failure leaves everything as it was;
-    // a copy of a run that was cut off stays, it is the only whole data.
+    // Before "tlndat.dat" is created anew, a failure puts the old file back
+    // under its own name and leaves everything as it was; a copy of a run
+    // that was cut off stays, it is the only whole data.
     auto refuse = [&](platform::FileHandle copy, std::string_view text, std::int32_t code) {
         if (copy.valid()) system_.close(copy);
-        if (!stats_.resumed) system_.delete_file(copy_path.str());
+        if (!stats_.resumed &&
+            system_.rename_file(copy_path.str(), (data_file_.empty() ? data_path : data_file_).str()) !=
+                platform::code::ok) {
+            return stopped(master, platform::FileHandle{}, code);
+        }
         return not_started(master, text, code);
     };
 

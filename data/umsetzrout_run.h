@@ -3,12 +3,13 @@
 // it on any data folder.
 //
 // Crash safety: the old data always survive somewhere until the master record
-// says "3.52". The working copy "htlndat.dat" appears only once complete
-// (copied under a temporary name, flushed, renamed). When it exists at the
-// start and "tlndat.dat" is no longer the intact old file, an earlier run was
-// cut off during the rebuild: the copy is the source and "tlndat.dat" is built
-// again from it. The new files are flushed before the master record is
-// rewritten, and the working copy is deleted only after that.
+// says "3.52". The working copy "htlndat.dat" is the old "tlndat.dat" itself,
+// renamed: whole from its first moment, with nothing to copy or flush. When
+// it exists at the start and "tlndat.dat" is not the intact old file (gone,
+// or begun anew), an earlier run was cut off during the rebuild: the copy is
+// the source and "tlndat.dat" is built again from it. The new files are
+// flushed before the master record is rewritten, and the working copy is
+// deleted only after that.
 #pragma once
 
 #include <cstdint>
@@ -111,6 +112,9 @@ private:
     ConversionOutcome stopped(platform::FileHandle master, platform::FileHandle copy, std::int32_t code);
     void message(std::string_view utf8_text, std::int32_t code = -1);
     bool flush_file(const base::String255& name, std::uint32_t record_size);
+    // Whether the drive has room for the run (a copy of the old file and a
+    // little more); a file error otherwise.
+    platform::Result room_for_the_new_files(const base::String255& data_path);
     // "tlndat.dat" still is a whole file of the old layout.
     bool old_file_intact(const base::String255& name);
     bool paths_fit() const;
@@ -123,6 +127,7 @@ private:
     TDataFile participant_file_;
     std::array<TIndexFile, 4> index_files_;
     bool create_failed_ = false;
+    base::String255 data_file_;  // "tlndat.dat" as the old file spelt it; empty: as written here
     ConversionStats stats_;
 };
 

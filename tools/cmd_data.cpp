@@ -132,9 +132,9 @@ int convert(const std::string& folder) {
             }
         }
     }
-    // The run copies tlndat.dat to its working copy htlndat.dat and reads
-    // that again record by record.
-    Progress progress("Daten werden umgesetzt", 2 * file_bytes(system, path + "\\tlndat.dat"));
+    // The run renames tlndat.dat to its working copy htlndat.dat and reads
+    // that record by record.
+    Progress progress("Daten werden umgesetzt", file_bytes(system, path + "\\tlndat.dat"));
     system.watch(&progress, [](const std::string& p) {
         const std::string name = name_of(p);
         return name == "TLNDAT.DAT" || name == "HTLNDAT.DAT";

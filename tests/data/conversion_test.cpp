@@ -192,7 +192,7 @@ TEST_F(Conversion, NoWorkingCopyMeansNoConversion) {
     };
     const Case cases[] = {
         {"too little space", [](auto& posix, auto&) { posix.set_free_space('C', 1000); }},
-        {"copy not writable", [](auto&, auto& f) { f.fail(Op::write, "*HTLNDAT.$$$", 112, 2); }},
+        {"old file held by another program", [](auto&, auto& f) { f.fail(Op::open_file, "*\\TLNDAT.DAT", 32); }},
         {"copy not renamable", [](auto&, auto& f) { f.fail(Op::rename_file, "", 5); }},
         {"copy not openable", [](auto&, auto& f) { f.fail(Op::open_file, "*HTLNDAT.DAT", 5); }},
         {"copy not readable", [](auto&, auto& f) { f.fail(Op::read, "*HTLNDAT.DAT", 5); }},
@@ -215,6 +215,34 @@ TEST_F(Conversion, NoWorkingCopyMeansNoConversion) {
         EXPECT_NE(messages_[0].find("unverändert"), std::string::npos) << messages_[0];
         expect_untouched(master_bytes, participants);
     }
+}
+
+TEST_F(Conversion, AnOldFileThatCannotGoBackStaysTheWorkingCopy) {
+    // The working copy cannot be read, and the old file cannot take its own
+    // name again: the data wait whole in the copy, and the next run takes
+    // them from there.
+    write_master("3.51");
+    write_old({old_record("1", "A"), old_record("2", "B")});
+    const Bytes original = read("tlndat.dat");
+    {
+        auto posix = make_system();
+        FaultSystem faulty(*posix);
+        faulty.fail(Op::read, "*HTLNDAT.DAT", 5);
+        faulty.fail(Op::rename_file, "", 5, 1);
+        EXPECT_EQ(convert(faulty), ConversionOutcome::stopped);
+    }
+    EXPECT_EQ(state_.run_ok, 0);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("htlndat.dat erhalten"), std::string::npos) << messages_[0];
+    EXPECT_EQ(read("htlndat.dat"), original);
+    EXPECT_FALSE(exists("tlndat.dat"));
+    EXPECT_EQ(master().data_version(), "3.51");
+    EXPECT_EQ(convert(), ConversionOutcome::converted);
+    EXPECT_TRUE(stats_.resumed);
+    const Snapshot s = snapshot();
+    EXPECT_TRUE(s.faults.empty());
+    EXPECT_EQ(s.live_records.size(), 2u);
+    EXPECT_FALSE(s.copy_left);
 }
 
 TEST_F(Conversion, MissingMasterFileIsAFileFailureAtPlaceOne) {
@@ -251,9 +279,8 @@ TEST_F(Conversion, FailedCreatesAreReportedWithTheirPlaces) {
         EXPECT_EQ(state_.run_ok, 0);
         // The next run finishes the job.
         EXPECT_EQ(convert(), ConversionOutcome::converted) << c.pattern;
-        // Where "tlndat.dat" itself could not be created it is still the
-        // whole old file and the source again; otherwise the copy is.
-        EXPECT_EQ(stats_.resumed, std::string(c.pattern) != "*TLNDAT.DAT") << c.pattern;
+        // The old file became the working copy before anything was created.
+        EXPECT_TRUE(stats_.resumed) << c.pattern;
         const Snapshot s = snapshot();
         EXPECT_TRUE(s.faults.empty());
         EXPECT_EQ(s.live_records.size(), 2u);
