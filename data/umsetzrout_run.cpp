@@ -64,6 +64,24 @@ void copy_text(const std::uint8_t* from, std::uint8_t* to, std::size_t max) {
     std::memset(to + 1 + len, 0, max - len);
 }
 
+// A text whose bytes are in place already, made what copy_text makes of it:
+// the length cut to the field, the bytes after the text zero.
+void settle_text(std::uint8_t* text, std::size_t max) {
+    const std::size_t len = text[0];
+    if (len >= max) {
+        text[0] = static_cast<std::uint8_t>(max);
+    } else {
+        std::memset(text + 1 + len, 0, max - len);
+    }
+}
+
+// The fields up to the code count lie back to back at the same places in
+// both layouts: they are copied in one go and each text settled after.
+constexpr std::size_t same_place_end = pr::off_code_count;
+constexpr bool in_same_place(const CopyField& f) { return f.from == f.to && f.to + f.max_or_bytes <= same_place_end; }
+static_assert(TParticipantRecord351::code_entries * pr::code_field_size ==
+              TParticipantRecord351::off_tail_value1 - pr::off_codes);
+
 std::string number(std::int32_t v) { return std::to_string(v); }
 
 }  // namespace
@@ -71,8 +89,11 @@ std::string number(std::int32_t v) { return std::to_string(v); }
 bool copy_participant(const TParticipantRecord351& from, TParticipantRecord& to) {
     const std::uint8_t* src = from.data();
     std::uint8_t* dst = to.data();
+    std::memcpy(dst + pr::off_ix2_field, src + pr::off_ix2_field, same_place_end - pr::off_ix2_field);
     for (const CopyField& f : copy_table) {
-        if (f.text) {
+        if (in_same_place(f)) {
+            if (f.text) settle_text(dst + f.to, f.max_or_bytes);
+        } else if (f.text) {
             copy_text(src + f.from, dst + f.to, f.max_or_bytes);
         } else {
             std::memcpy(dst + f.to, src + f.from, f.max_or_bytes);
@@ -84,10 +105,11 @@ bool copy_participant(const TParticipantRecord351& from, TParticipantRecord& to)
     const bool cut = count > TParticipantRecord351::code_entries;
     const auto taken = static_cast<std::uint8_t>(cut ? TParticipantRecord351::code_entries : count);
     to.set_code_count(taken);
+    // The codes too stand at the same places: all entries cleared, the taken
+    // ones copied together and settled one by one.
     std::memset(dst + pr::off_codes, 0, TParticipantRecord::code_entries * pr::code_field_size);
-    for (std::size_t i = 1; i <= taken; ++i) {
-        copy_text(src + TParticipantRecord351::code_offset(i), dst + TParticipantRecord::code_offset(i), 4);
-    }
+    std::memcpy(dst + pr::off_codes, src + pr::off_codes, std::size_t{taken} * pr::code_field_size);
+    for (std::size_t i = 1; i <= taken; ++i) settle_text(dst + TParticipantRecord::code_offset(i), 4);
     return cut;
 }
 

@@ -1,6 +1,8 @@
 // The conversion of participant data from 3.51 to 3.52.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/fault/fault_system.h"
 #include "tests/data/conversion_fixture.h"
 
@@ -152,6 +154,57 @@ TEST_F(Conversion, FieldsMoveToTheirNewPlaces) {
     EXPECT_EQ(r.data()[1217], 0xA3);
     EXPECT_EQ(r.free_link(), 0);
     for (std::size_t i = 1229; i < TParticipantRecord::size; ++i) ASSERT_EQ(r.data()[i], 0) << i;
+}
+
+TEST(FieldCopy, AnyOldBytesGiveWhatTheFieldRuleGives) {
+    // The rule field by field: texts as length and characters cut to the
+    // field and zero after, values as bytes, the codes cleared and the
+    // counted ones taken; every other byte of the new record stays as it was.
+    struct Field {
+        std::size_t from, to, max;
+        bool text;
+    };
+    const Field fields[] = {{4, 4, 5, true},       {10, 10, 25, true},     {36, 36, 20, true},   {57, 57, 30, true},
+                            {88, 88, 3, true},     {92, 92, 5, true},      {98, 98, 25, true},   {124, 124, 36, true},
+                            {161, 161, 60, true},  {222, 222, 18, true},   {241, 241, 18, true}, {260, 260, 80, true},
+                            {341, 341, 105, true}, {447, 447, 1, false},   {448, 448, 4, false}, {452, 452, 80, true},
+                            {533, 533, 80, true},  {965, 1215, 1, false},  {970, 1216, 1, false}, {971, 1217, 1, false},
+                            {972, 1218, 10, true}};
+    auto text = [](const std::uint8_t* from, std::uint8_t* to, std::size_t max) {
+        const std::size_t len = std::min<std::size_t>(from[0], max);
+        to[0] = static_cast<std::uint8_t>(len);
+        for (std::size_t i = 1; i <= max; ++i) to[i] = i <= len ? from[i] : 0;
+    };
+    std::mt19937 random(351);
+    for (int round = 0; round < 2000; ++round) {
+        TParticipantRecord351 old;
+        for (std::size_t i = 0; i < TParticipantRecord351::size; ++i) old.data()[i] = static_cast<std::uint8_t>(random());
+        // Lengths within, at and beyond their fields, and counts up to past 70.
+        for (const Field& f : fields)
+            if (f.text && random() % 2) old.data()[f.from] = static_cast<std::uint8_t>(random() % (f.max + 3));
+        old.data()[614] = static_cast<std::uint8_t>(round % 3 == 0 ? random() : random() % 75);
+        for (std::size_t i = 1; i <= 70; ++i)
+            if (random() % 2) old.data()[TParticipantRecord351::code_offset(i)] = static_cast<std::uint8_t>(random() % 7);
+        TParticipantRecord got;
+        TParticipantRecord want;
+        for (std::size_t i = 0; i < TParticipantRecord::size; ++i)
+            got.data()[i] = want.data()[i] = static_cast<std::uint8_t>(random());
+        const bool cut = copy_participant(old, got);
+
+        for (const Field& f : fields) {
+            if (f.text) text(old.data() + f.from, want.data() + f.to, f.max);
+            else std::memcpy(want.data() + f.to, old.data() + f.from, f.max);
+        }
+        const std::size_t count = old.data()[614];
+        const std::size_t taken = std::min<std::size_t>(count, 70);
+        want.data()[614] = static_cast<std::uint8_t>(taken);
+        for (std::size_t i = 1; i <= 120; ++i) {
+            std::memset(want.data() + TParticipantRecord::code_offset(i), 0, 5);
+            if (i <= taken) text(old.data() + TParticipantRecord351::code_offset(i), want.data() + TParticipantRecord::code_offset(i), 4);
+        }
+        ASSERT_EQ(cut, count > 70) << round;
+        for (std::size_t i = 0; i < TParticipantRecord::size; ++i) ASSERT_EQ(got.data()[i], want.data()[i]) << "round " << round << ", byte " << i;
+    }
 }
 
 TEST_F(Conversion, CodeCountAboveSeventyIsCut) {
