@@ -232,6 +232,29 @@ bool ParticipantConversion::flush_file(const base::String255& name, std::uint32_
     return system_.close(f) == platform::code::ok && ok;
 }
 
+std::string ParticipantConversion::spelt_on_disk(std::string_view name) {
+    std::vector<platform::DirEntry> found;
+    if (system_.find_files(path(name).str(), platform::attr::hidden | platform::attr::system, found) !=
+            platform::code::ok ||
+        found.size() != 1 || found[0].name.size() != name.size()) {
+        return {};
+    }
+    return found[0].name;
+}
+
+base::String255 ParticipantConversion::data_file_as_spelt() {
+    // The new file takes the old one's spelling: a restored set writes its
+    // names in capitals, and the index files, created over the old ones,
+    // keep theirs. A run cut off right after the rename left no data file;
+    // the old index files show the spelling then.
+    if (const std::string name = spelt_on_disk(data_name); !name.empty()) return path(name);
+    if (const std::string index = spelt_on_disk(index_names[0]); !index.empty()) {
+        const bool capitals = index[7] >= 'A' && index[7] <= 'Z';
+        return path(index.substr(0, 7) + (capitals ? "DAT" : "dat"));
+    }
+    return path(data_name);
+}
+
 platform::Result ParticipantConversion::room_for_the_new_files(const base::String255& data_path) {
     // The new files take more room than the old one, which stays until they
     // are complete: a run starts only where a copy of the old file would fit.
@@ -334,6 +357,7 @@ ConversionOutcome ParticipantConversion::convert(platform::FileHandle master) {
         system_.delete_file(copy_path.str());
         stats_.resumed = false;
     }
+    data_file_ = data_file_as_spelt();
     if (!stats_.resumed) {
         // A partial copy an older version of this program left behind.
         system_.delete_file(partial_path.str());
@@ -343,14 +367,6 @@ ConversionOutcome ParticipantConversion::convert(platform::FileHandle master) {
                                "Umsetzung nicht möglich: die Arbeitskopie der Teilnehmerdaten (htlndat.dat) "
                                "konnte nicht angelegt werden. Die Daten bleiben unverändert.",
                                r);
-        }
-        // The new file takes the old one's spelling (a restored set writes
-        // its names in capitals, and so the index files keep theirs).
-        std::vector<platform::DirEntry> found;
-        if (system_.find_files(data_path.str(), platform::attr::hidden | platform::attr::system, found) ==
-                platform::code::ok &&
-            found.size() == 1 && found[0].name.size() == data_name.size()) {
-            data_file_ = path(found[0].name);
         }
         // The old file itself becomes the working copy: renamed, it keeps
         // every byte it had, and nothing has to be copied or flushed.

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "base/records/participant_record.h"
@@ -115,6 +116,9 @@ private:
     // Whether the drive has room for the run (a copy of the old file and a
     // little more); a file error otherwise.
     platform::Result room_for_the_new_files(const base::String255& data_path);
+    // A file of the data folder as its name is spelt there; empty when it is not there.
+    std::string spelt_on_disk(std::string_view name);
+    base::String255 data_file_as_spelt();
     // "tlndat.dat" still is a whole file of the old layout.
     bool old_file_intact(const base::String255& name);
     bool paths_fit() const;

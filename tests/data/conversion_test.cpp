@@ -408,6 +408,42 @@ TEST_F(Conversion, PartialCopyBesideIntactOldFileIsNotTheSource) {
     EXPECT_FALSE(s.copy_left);
 }
 
+TEST_F(Conversion, TheNewDataFileKeepsTheOldSpelling) {
+    // A restored set writes its names in capitals. The old data file gives
+    // the spelling; after a run cut off right after the working copy was
+    // made, the old index files give it.
+    struct Case {
+        const char* what;
+        const char* old_data;  // nullptr: only the working copy is there
+        const char* index_spelling;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"capitals", "TLNDAT.DAT", "TLNDAT.IX", "TLNDAT.DAT"},
+        {"small letters", "tlndat.dat", "tlndat.ix", "tlndat.dat"},
+        {"mixed", "TlnDat.Dat", "tlndat.ix", "TlnDat.Dat"},
+        {"cut after the rename, capitals", nullptr, "TLNDAT.IX", "TLNDAT.DAT"},
+        {"cut after the rename, small letters", nullptr, "tlndat.ix", "tlndat.dat"},
+    };
+    const std::vector<TParticipantRecord351> recs = {old_record("1", "A"), old_record("2", "B")};
+    for (const Case& c : cases) {
+        for (const auto& entry : std::filesystem::directory_iterator(host(""))) std::filesystem::remove(entry.path());
+        write_master("3.51");
+        if (c.old_data) write(c.old_data, keyed_file(recs));
+        else write("htlndat.dat", keyed_file(recs));
+        for (char n = '1'; n <= '4'; ++n) write(std::string(c.index_spelling) + n, Bytes(20, 0x11));
+        ASSERT_EQ(convert(), ConversionOutcome::converted) << c.what;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(host(""))) names.push_back(entry.path().filename());
+        EXPECT_NE(std::find(names.begin(), names.end(), c.want), names.end()) << c.what;
+        EXPECT_EQ(names.size(), 6u) << c.what;  // stamm.dat, the data file, four index files
+        auto system = make_system();
+        const CheckResult check = check_participant_files(*system, folder);
+        EXPECT_TRUE(check.clean()) << c.what;
+        EXPECT_EQ(check.live_records, 2) << c.what;
+    }
+}
+
 TEST_F(Conversion, SpareWorkingCopyGoesWhenDataAreCurrent) {
     write_master("3.52");
     write("htlndat.dat", keyed_file(std::vector<TParticipantRecord351>{old_record("1", "A")}));
