@@ -34,6 +34,7 @@ void Tumsetzroutfrm::Timer1Timer() {
     };
     hooks.check_io_failed = [this](std::int32_t place, std::int32_t code) { common::check_io(ctx_, place, code); };
     hooks.plain_message = [this](const base::String255& text) { ctx_.app.message_box(text.view()); };
+    hooks.wait = common::windows_alive_wait(ctx_);
     ParticipantConversion conversion(ctx_.system, ctx_.state, hooks, data_folder_);
     outcome_ = conversion.run();
     stats_ = conversion.stats();

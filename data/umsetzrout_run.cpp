@@ -370,7 +370,8 @@ ConversionOutcome ParticipantConversion::convert(platform::FileHandle master) {
         }
         // The old file itself becomes the working copy: renamed, it keeps
         // every byte it had, and nothing has to be copied or flushed.
-        r = system_.rename_file(data_path.str(), copy_path.str());
+        r = common::with_patience([&] { return system_.rename_file(data_path.str(), copy_path.str()); },
+                                  hooks_.wait);
         if (r != platform::code::ok) {
             return not_started(master,
                                "Umsetzung nicht möglich: die Arbeitskopie der Teilnehmerdaten konnte nicht "
@@ -385,8 +386,8 @@ ConversionOutcome ParticipantConversion::convert(platform::FileHandle master) {
     auto refuse = [&](platform::FileHandle copy, std::string_view text, std::int32_t code) {
         if (copy.valid()) system_.close(copy);
         if (!stats_.resumed &&
-            system_.rename_file(copy_path.str(), (data_file_.empty() ? data_path : data_file_).str()) !=
-                platform::code::ok) {
+            common::with_patience([&] { return system_.rename_file(copy_path.str(), data_file_.str()); },
+                                  hooks_.wait) != platform::code::ok) {
             return stopped(master, platform::FileHandle{}, code);
         }
         return not_started(master, text, code);

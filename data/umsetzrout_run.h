@@ -19,6 +19,7 @@
 
 #include "base/records/participant_record.h"
 #include "base/short_string.h"
+#include "common/patience.h"
 #include "common/run_state.h"
 #include "data/keys.h"
 #include "data/tlndb.h"
@@ -46,6 +47,10 @@ struct ConversionHooks {
     std::function<void(const base::String255&)> plain_message;
     // Passed on to the engine (see EngineHooks).
     std::function<bool(std::size_t)> reserve_memory;
+    // How a refused rename of the old data file is waited out (a virus
+    // scanner looking at the file the restore has just written); without
+    // it the rename is tried once.
+    common::Wait wait;
 };
 
 enum class ConversionOutcome {

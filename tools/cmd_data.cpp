@@ -1,10 +1,12 @@
 // korvelt-tool data: convert, check, reindex and dump the participant data
 // of a data folder (the files of "\WKORVELTD\SEM").
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/cp1252.h"
@@ -142,6 +144,7 @@ int convert(const std::string& folder) {
     common::RunState state;
     data::ConversionHooks hooks;
     hooks.plain_message = [](const base::String255& text) { print("Meldung: %s\n", text.utf8().c_str()); };
+    hooks.wait = [](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     hooks.check_io_failed = [](std::int32_t place, std::int32_t code) {
         print("Dateifehler an Stelle %d: Fehler %d (stamm.dat lässt sich nicht öffnen)\n", place, code);
     };

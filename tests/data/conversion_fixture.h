@@ -32,6 +32,7 @@ protected:
             state_.master_record.set_stop_code(static_cast<std::uint16_t>(c));
         };
         h.check_io_failed = [this](std::int32_t p, std::int32_t c) { io_failures_.emplace_back(p, c); };
+        if (patient_) h.wait = [this](std::uint32_t ms) { waited_ms_ += ms; };
         return h;
     }
     ConversionOutcome convert(platform::System& system) {
@@ -71,6 +72,9 @@ protected:
     std::vector<std::string> messages_;
     std::vector<FileStop> stops_;
     std::vector<std::pair<std::int32_t, std::int32_t>> io_failures_;
+    // With patient_, the run may wait for a refused rename; the waits add up here.
+    bool patient_ = false;
+    std::uint32_t waited_ms_ = 0;
     ConversionStats stats_;
 };
 

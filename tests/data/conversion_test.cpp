@@ -270,6 +270,51 @@ TEST_F(Conversion, NoWorkingCopyMeansNoConversion) {
     }
 }
 
+TEST_F(Conversion, AnOldFileHeldForAMomentIsWaitedFor) {
+    // A virus scanner looks at the file the restore has just written, and
+    // the rename to the working copy is refused for a while.
+    struct Case {
+        const char* what;
+        std::uint32_t refusals;
+        platform::Result code;
+        ConversionOutcome want;
+        std::uint32_t waited_ms;
+    };
+    const Case cases[] = {
+        {"held twice", 2, platform::code::sharing_violation, ConversionOutcome::converted, 150},
+        {"locked once", 1, platform::code::lock_violation, ConversionOutcome::converted, 50},
+        {"held throughout", UINT32_MAX, platform::code::sharing_violation, ConversionOutcome::not_started, 2000},
+        {"a refusal that does not pass", UINT32_MAX, platform::code::path_not_found, ConversionOutcome::not_started, 0},
+    };
+    patient_ = true;
+    std::vector<TParticipantRecord351> recs;
+    for (int i = 0; i < 30; ++i) recs.push_back(old_record(std::to_string(i), "N" + std::to_string(i % 4)));
+    for (const Case& c : cases) {
+        for (const auto& entry : std::filesystem::directory_iterator(host(""))) std::filesystem::remove(entry.path());
+        messages_.clear();
+        waited_ms_ = 0;
+        write_master("3.51");
+        write_old(recs);
+        const Bytes master_bytes = read("stamm.dat");
+        const Bytes participants = read("tlndat.dat");
+        auto posix = make_system();
+        FaultSystem faulty(*posix);
+        faulty.fail(Op::rename_file, "*\\TLNDAT.DAT", c.code, 0, c.refusals);
+        EXPECT_EQ(convert(faulty), c.want) << c.what;
+        EXPECT_EQ(waited_ms_, c.waited_ms) << c.what;
+        if (c.want == ConversionOutcome::converted) {
+            const Snapshot s = snapshot();
+            EXPECT_TRUE(s.faults.empty()) << c.what;
+            EXPECT_EQ(s.live_records.size(), recs.size()) << c.what;
+            EXPECT_FALSE(s.copy_left) << c.what;
+        } else {
+            ASSERT_EQ(messages_.size(), 1u) << c.what;
+            EXPECT_NE(messages_[0].find("(Fehler " + std::to_string(c.code) + ")"), std::string::npos) << messages_[0];
+            expect_untouched(master_bytes, participants);
+        }
+    }
+}
+
 TEST_F(Conversion, AnOldFileThatCannotGoBackStaysTheWorkingCopy) {
     // The working copy cannot be read, and the old file cannot take its own
     // name again: the data wait whole in the copy, and the next run takes
