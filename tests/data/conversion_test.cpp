@@ -19,6 +19,9 @@ const std::string too_old_text = "UPDATE auf Version 3.51 fehlt, bitte zuerst ei
 class Conversion : public ConversionTest {
 protected:
     void write_old(const std::vector<TParticipantRecord351>& records) { write("tlndat.dat", keyed_file(records)); }
+    void empty_folder() const {
+        for (const auto& entry : std::filesystem::directory_iterator(host(""))) std::filesystem::remove(entry.path());
+    }
     void expect_untouched(const Bytes& master, const Bytes& participants) {
         EXPECT_EQ(read("stamm.dat"), master);
         EXPECT_EQ(read("tlndat.dat"), participants);
@@ -290,7 +293,7 @@ TEST_F(Conversion, AnOldFileHeldForAMomentIsWaitedFor) {
     std::vector<TParticipantRecord351> recs;
     for (int i = 0; i < 30; ++i) recs.push_back(old_record(std::to_string(i), "N" + std::to_string(i % 4)));
     for (const Case& c : cases) {
-        for (const auto& entry : std::filesystem::directory_iterator(host(""))) std::filesystem::remove(entry.path());
+        empty_folder();
         messages_.clear();
         waited_ms_ = 0;
         write_master("3.51");
@@ -472,7 +475,7 @@ TEST_F(Conversion, TheNewDataFileKeepsTheOldSpelling) {
     };
     const std::vector<TParticipantRecord351> recs = {old_record("1", "A"), old_record("2", "B")};
     for (const Case& c : cases) {
-        for (const auto& entry : std::filesystem::directory_iterator(host(""))) std::filesystem::remove(entry.path());
+        empty_folder();
         write_master("3.51");
         if (c.old_data) write(c.old_data, keyed_file(recs));
         else write("htlndat.dat", keyed_file(recs));
