@@ -108,6 +108,15 @@ wait_exit() {
   done
   return 1
 }
+# A host path as the programs of the prefix name it: its Z: drive is the
+# host's root. Worked out here rather than asked of winepath, which would
+# start a Wine process of its own outside wine-run's locks, racing with the
+# wineserver that wine-run starts and stops.
+windows_path() {
+  local p
+  p=$(realpath -m "$1")
+  printf 'Z:%s' "${p//\//\\}"
+}
 start() {
   local out=$1; shift
   "$WINE_RUN" "$@" >"$out" 2>"$out.err" &

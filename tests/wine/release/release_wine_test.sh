@@ -142,7 +142,8 @@ install_from() {  # install_from WHAT DRIVE_MAP WINDOWS_FOLDER EXPECTED_EXIT
 }
 install_from cd "r:$cd_root" 'R:' 0
 # The log's lines end with CRLF, as Notepad needs them.
-tr -d '\r' <"$KORVELT_WINEPREFIX/drive_c/setupcmd.log" | grep -q '^# Medium: R:\\$' || fail "cd: not read from R:\\"
+tr -d '\r' <"$KORVELT_WINEPREFIX/drive_c/setupcmd.log" | grep -q '^# Medium: R:\\$' ||
+  fail "cd: not read from R:\\; the log begins: $(head -c 2000 "$KORVELT_WINEPREFIX/drive_c/setupcmd.log" 2>&1 | tr -d '\r')"
 cmp -s "$WORK/d/WKORVELTD/KORVELT-Handbuch.pdf" "$medium/KORVELT-Handbuch.pdf" || fail "cd: the manual not installed"
 "$NATIVE_TOOL" inspect "$WORK/d" --medium "$medium" >"$WORK/out-inspect.txt" || fail "cd: inspect: $(cat "$WORK/out-inspect.txt")"
 # A deep download folder with blanks, umlauts and ß.

@@ -61,8 +61,8 @@ case "$case_name" in
   running-KORVELT|running-BRAXOLIN)
     name=${case_name#running-}
     : "${HOLD_MUTEX_EXE:?}"
-    start "$tmp/hold" "$HOLD_MUTEX_EXE" "$name.EXE" --ready "$(winepath -w "$tmp/ready" 2>/dev/null)" \
-      --until "$(winepath -w "$tmp/release" 2>/dev/null)"
+    start "$tmp/hold" "$HOLD_MUTEX_EXE" "$name.EXE" --ready "$(windows_path "$tmp/ready")" \
+      --until "$(windows_path "$tmp/release")"
     holder=$last_pid
     for _ in $(seq 300); do [ -e "$tmp/ready" ] && break; sleep 0.1; done
     [ -e "$tmp/ready" ] || fail "hold-mutex did not take $name.EXE"
