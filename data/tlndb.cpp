@@ -95,7 +95,7 @@ struct Engine::Memory {
           changed(n + 1, 0),
           prev(n + 1, 0),
           next(n + 1, 0),
-          table(table_size(n)),
+          table(table_size(n), 0),
           mask(table.size() - 1),
           pending(batch ? pending_bytes : 0, 0),
           run(batch ? run_pages * cache_page_size : 0, 0),
@@ -126,7 +126,7 @@ struct Engine::Memory {
     static std::size_t bytes(std::size_t n, bool batch, std::size_t spill) {
         return sizeof(Memory) +
                n * (cache_page_size + sizeof(TIndexFile*) + sizeof(std::int32_t) + 1 + 2 * sizeof(std::uint32_t)) +
-               table_size(n) * sizeof(Bucket) + (batch ? pending_bytes + run_pages * cache_page_size : 0) +
+               table_size(n) * sizeof(std::uint32_t) + (batch ? pending_bytes + run_pages * cache_page_size : 0) +
                (spill > 0 ? spill + (spill_entries(spill) + 1) * (sizeof(SpillEntry) + sizeof(std::uint32_t)) +
                                 table_size(spill_entries(spill)) * sizeof(std::uint32_t)
                           : 0);
@@ -146,25 +146,25 @@ struct Engine::Memory {
     std::size_t home(const TIndexFile* o, std::int32_t p) const { return mix(o, p) & mask; }
     void unhash(std::size_t s) {
         std::size_t i = home(owner[s], page_no[s]);
-        while (table[i].slot != s) {
-            if (table[i].slot == 0) return;
+        while (table[i] != s) {
+            if (table[i] == 0) return;
             i = (i + 1) & mask;
         }
         // Linear probing: move later members of the run back into the gap.
-        for (std::size_t j = (i + 1) & mask; table[j].slot != 0; j = (j + 1) & mask) {
-            const std::size_t k = home(table[j].owner, table[j].page);
+        for (std::size_t j = (i + 1) & mask; table[j] != 0; j = (j + 1) & mask) {
+            const std::size_t k = home(owner[table[j]], page_no[table[j]]);
             const bool between = i <= j ? (i < k && k <= j) : (i < k || k <= j);
             if (!between) {
                 table[i] = table[j];
                 i = j;
             }
         }
-        table[i] = Bucket{};
+        table[i] = 0;
     }
     void hash(std::size_t s) {
         std::size_t i = home(owner[s], page_no[s]);
-        while (table[i].slot != 0) i = (i + 1) & mask;
-        table[i] = Bucket{owner[s], page_no[s], static_cast<std::uint32_t>(s)};
+        while (table[i] != 0) i = (i + 1) & mask;
+        table[i] = static_cast<std::uint32_t>(s);
     }
 
     std::size_t spill_home(const TIndexFile* o, std::int32_t p) const { return mix(o, p) & spill_mask; }
@@ -208,14 +208,7 @@ struct Engine::Memory {
     std::vector<std::uint8_t> changed;
     std::vector<std::uint32_t> prev, next;
     std::uint32_t head = 0, tail = 0;
-    // A bucket names its page itself, so that a search reads no slot but
-    // the one it finds.
-    struct Bucket {
-        const TIndexFile* owner = nullptr;
-        std::int32_t page = 0;
-        std::uint32_t slot = 0;  // 0: empty
-    };
-    std::vector<Bucket> table;
+    std::vector<std::uint32_t> table;
     std::size_t mask;
     std::array<std::uint8_t, base::max_keyed_record_size> work_record{};
     // Records appended to one data file, numbers pending_first on, not yet written.
@@ -586,8 +579,9 @@ void Engine::touch_cache_slot(std::size_t s) {
 
 std::size_t Engine::find_slot(const TIndexFile* owner, std::int32_t p) const {
     const auto& m = *memory_;
-    for (std::size_t i = m.home(owner, p); m.table[i].slot != 0; i = (i + 1) & m.mask) {
-        if (m.table[i].owner == owner && m.table[i].page == p) return m.table[i].slot;
+    for (std::size_t i = m.home(owner, p); m.table[i] != 0; i = (i + 1) & m.mask) {
+        const std::uint32_t s = m.table[i];
+        if (m.owner[s] == owner && m.page_no[s] == p) return s;
     }
     return 0;
 }
@@ -704,8 +698,6 @@ void Engine::spill_drop_all(const TIndexFile& owner) {
 std::size_t Engine::get_page(TIndexFile& index, std::int32_t p, std::int32_t place) {
     auto& m = *memory_;
     std::size_t s = find_slot(&index, p);
-    // The page's first line is on its way while the use order is kept.
-    if (s != 0) __builtin_prefetch(m.page(s));
     if (s == 0) {
         s = m.head;
         write_back(s, place);
