@@ -15,16 +15,21 @@ constexpr std::uint64_t space_margin = 4096;
 
 }  // namespace
 
+platform::Result room_for_copy(platform::System& system, platform::FileHandle source) {
+    std::uint64_t size = 0;
+    std::uint64_t free = 0;
+    platform::Result r = system.file_bytes(source, size);
+    if (r == platform::code::ok) r = system.free_space(0, free);
+    if (r == platform::code::ok && free < size + space_margin) r = platform::code::disk_full;
+    return r;
+}
+
 bool copy_file(platform::System& system, RunState& state, const std::string& source, const std::string& target) {
     platform::FileHandle in;
     state.io_status = system.open_file(source, platform::OpenMode::read_only, 1, in);
     if (state.io_status != platform::code::ok) return false;
 
-    std::uint64_t size = 0;
-    std::uint64_t free = 0;
-    platform::Result r = system.file_bytes(in, size);
-    if (r == platform::code::ok) r = system.free_space(0, free);
-    if (r == platform::code::ok && free < size + space_margin) r = platform::code::disk_full;
+    platform::Result r = room_for_copy(system, in);
     if (r != platform::code::ok) {
         system.close(in);
         state.io_status = r;

@@ -11,6 +11,10 @@
 
 namespace common {
 
+// Whether the current drive has room for a copy of the open file: its size
+// plus 4096 bytes free; 112 when not, a file error when the sizes cannot be read.
+platform::Result room_for_copy(platform::System& system, platform::FileHandle source);
+
 // Copies `source` to `target`, both taken whole (a cut path could name
 // another file); true only when the whole file arrived. Needs the source's
 // size plus 4096 bytes free on the current drive, else creates nothing. On

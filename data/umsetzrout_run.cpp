@@ -258,15 +258,10 @@ base::String255 ParticipantConversion::data_file_as_spelt() {
 platform::Result ParticipantConversion::room_for_the_new_files(const base::String255& data_path) {
     // The new files take more room than the old one, which stays until they
     // are complete: a run starts only where a copy of the old file would fit.
-    constexpr std::uint64_t margin = 4096;
     platform::FileHandle old;
     platform::Result r = system_.open_file(data_path.str(), platform::OpenMode::read_only, 1, old);
     if (r != platform::code::ok) return r;
-    std::uint64_t size = 0;
-    std::uint64_t free = 0;
-    r = system_.file_bytes(old, size);
-    if (r == platform::code::ok) r = system_.free_space(0, free);
-    if (r == platform::code::ok && free < size + margin) r = platform::code::disk_full;
+    r = common::room_for_copy(system_, old);
     system_.close(old);
     return r;
 }
