@@ -16,6 +16,9 @@ constexpr std::size_t page_items = base::TIndexPage::max_items;
 // A slot holds a page of any index: room for the longest keys.
 constexpr std::size_t cache_page_size = base::TIndexPage::record_size(base::TIndexPage::max_key_length);
 constexpr std::size_t max_item = base::TIndexPage::item_size(base::TIndexPage::max_key_length);
+// A small slot holds a page of keys up to 8 characters (the participant
+// number's index and the number-like key's).
+constexpr std::size_t small_page_size = base::TIndexPage::record_size(8);
 
 // Pages stand in the cache as they stand in their file: item i (from 1) at
 // 5 + (i - 1) × (K + 9). Pages then travel between the cache and the file
@@ -81,28 +84,31 @@ int compare_keys(const IndexKey& k1, std::int32_t r1, const IndexKey& k2, std::i
 // The cache: pages at the fixed stride, the slots' owners and page numbers,
 // the use order as a doubly linked list (head: least recently used) and a
 // hash table over (owner, page) so that a large cache finds its pages at
-// once. Slots are numbered from 1; 0 means none.
+// once. Slots are numbered from 1; 0 means none. Small slots, if any, follow
+// the large ones and keep a use order of their own: kind 0 is large, 1 small.
 struct Engine::Memory {
     // Room for appended records waiting to go out, and for a run of pages at a close.
     static constexpr std::size_t pending_bytes = 128 * 1024;
     static constexpr std::size_t run_pages = 64;
 
-    Memory(std::size_t n, bool batch, std::size_t spill)
+    Memory(std::size_t n, std::size_t small, bool batch, std::size_t spill)
         // calloc: a large cache costs only the pages it comes to use.
         : pages(static_cast<std::uint8_t*>(std::calloc(n, cache_page_size))),
-          owner(n + 1, nullptr),
-          page_no(n + 1, 0),
-          changed(n + 1, 0),
-          prev(n + 1, 0),
-          next(n + 1, 0),
-          table(table_size(n), 0),
+          small_pages(small > 0 ? static_cast<std::uint8_t*>(std::calloc(small, small_page_size)) : nullptr),
+          large(n),
+          owner(n + small + 1, nullptr),
+          page_no(n + small + 1, 0),
+          changed(n + small + 1, 0),
+          prev(n + small + 1, 0),
+          next(n + small + 1, 0),
+          table(table_size(n + small), 0),
           mask(table.size() - 1),
           pending(batch ? pending_bytes : 0, 0),
           run(batch ? run_pages * cache_page_size : 0, 0),
           spill_budget(spill),
           spill_table(spill > 0 ? table_size(spill_entries(spill)) : 0, 0),
           spill_mask(spill > 0 ? spill_table.size() - 1 : 0) {
-        if (!pages) throw std::bad_alloc();
+        if (!pages || (small > 0 && !small_pages)) throw std::bad_alloc();
         // Reserved, not touched: the entries cost memory only as they come into use.
         // Both hold at most one entry for each page the spill can hold, so
         // they never grow during a run.
@@ -111,22 +117,28 @@ struct Engine::Memory {
             spill_unused.reserve(spill_entries(spill) + 1);
         }
         spill_entry.emplace_back();
-        for (std::uint32_t s = 1; s <= n; ++s) {
-            prev[s] = s - 1;
-            next[s] = s < n ? s + 1 : 0;
+        link(0, 1, n);
+        if (small > 0) link(1, n + 1, small);
+    }
+    // Slots first .. first + count - 1 in use order, as kind's whole list.
+    void link(int kind, std::size_t first, std::size_t count) {
+        const auto last = static_cast<std::uint32_t>(first + count - 1);
+        for (auto s = static_cast<std::uint32_t>(first); s <= last; ++s) {
+            prev[s] = s == first ? 0 : s - 1;
+            next[s] = s < last ? s + 1 : 0;
         }
-        head = 1;
-        tail = static_cast<std::uint32_t>(n);
+        head[kind] = static_cast<std::uint32_t>(first);
+        tail[kind] = last;
     }
     static std::size_t table_size(std::size_t n) {
         std::size_t t = 16;
         while (t < 2 * n) t *= 2;
         return t;
     }
-    static std::size_t bytes(std::size_t n, bool batch, std::size_t spill) {
-        return sizeof(Memory) +
-               n * (cache_page_size + sizeof(TIndexFile*) + sizeof(std::int32_t) + 1 + 2 * sizeof(std::uint32_t)) +
-               table_size(n) * sizeof(std::uint32_t) + (batch ? pending_bytes + run_pages * cache_page_size : 0) +
+    static std::size_t bytes(std::size_t n, std::size_t small, bool batch, std::size_t spill) {
+        constexpr std::size_t per_slot = sizeof(TIndexFile*) + sizeof(std::int32_t) + 1 + 2 * sizeof(std::uint32_t);
+        return sizeof(Memory) + n * (cache_page_size + per_slot) + small * (small_page_size + per_slot) +
+               table_size(n + small) * sizeof(std::uint32_t) + (batch ? pending_bytes + run_pages * cache_page_size : 0) +
                (spill > 0 ? spill + (spill_entries(spill) + 1) * (sizeof(SpillEntry) + sizeof(std::uint32_t)) +
                                 table_size(spill_entries(spill)) * sizeof(std::uint32_t)
                           : 0);
@@ -136,7 +148,16 @@ struct Engine::Memory {
         return spill / (base::TIndexPage::record_size(1) + spill_overhead) + 1;
     }
     std::size_t slots() const { return owner.size() - 1; }
-    std::uint8_t* page(std::size_t s) { return pages.get() + (s - 1) * cache_page_size; }
+    std::uint8_t* page(std::size_t s) {
+        return s <= large ? pages.get() + (s - 1) * cache_page_size
+                          : small_pages.get() + (s - 1 - large) * small_page_size;
+    }
+    std::size_t slot_size(std::size_t s) const { return s <= large ? cache_page_size : small_page_size; }
+    int kind_of_slot(std::size_t s) const { return s <= large ? 0 : 1; }
+    // The kind of slot an index's pages take.
+    int kind_for(const TIndexFile& index) const {
+        return small_pages && index.record_size <= small_page_size ? 1 : 0;
+    }
     static std::size_t mix(const TIndexFile* o, std::int32_t p) {
         std::uint64_t h = reinterpret_cast<std::uintptr_t>(o) * 0x9E3779B97F4A7C15ULL;
         h ^= static_cast<std::uint32_t>(p) * 0xC2B2AE3D27D4EB4FULL;
@@ -203,11 +224,13 @@ struct Engine::Memory {
         void operator()(std::uint8_t* p) const { std::free(p); }
     };
     std::unique_ptr<std::uint8_t[], Free> pages;
+    std::unique_ptr<std::uint8_t[], Free> small_pages;
+    std::size_t large;  // slots 1..large are large ones
     std::vector<TIndexFile*> owner;
     std::vector<std::int32_t> page_no;
     std::vector<std::uint8_t> changed;
     std::vector<std::uint32_t> prev, next;
-    std::uint32_t head = 0, tail = 0;
+    std::array<std::uint32_t, 2> head{}, tail{};  // of each kind
     std::vector<std::uint32_t> table;
     std::size_t mask;
     std::array<std::uint8_t, base::max_keyed_record_size> work_record{};
@@ -240,12 +263,21 @@ struct Engine::Memory {
 
 Engine::Engine(platform::System& system, EngineHooks hooks, EngineOptions options)
     : system_(system), hooks_(std::move(hooks)), options_(options) {
-    options_.cache_pages = std::max<std::size_t>(options_.cache_pages, 2);
+    options_ = settled(options_);
+}
+
+// A split holds a page and its new neighbour at once: at least two slots of
+// each kind in use.
+EngineOptions Engine::settled(EngineOptions options) {
+    options.cache_pages = std::max<std::size_t>(options.cache_pages, 2);
+    if (options.small_cache_pages > 0) options.small_cache_pages = std::max<std::size_t>(options.small_cache_pages, 2);
+    return options;
 }
 Engine::~Engine() = default;
 
 std::size_t Engine::memory_bytes(const EngineOptions& options) {
-    return Memory::bytes(std::max<std::size_t>(options.cache_pages, 2), options.batch_writes, options.spill_bytes);
+    const EngineOptions o = settled(options);
+    return Memory::bytes(o.cache_pages, o.small_cache_pages, o.batch_writes, o.spill_bytes);
 }
 
 void Engine::set_status(std::uint16_t v) {
@@ -264,18 +296,19 @@ void Engine::check_engine_status(std::int32_t place) {
 void Engine::init_engine_memory(std::int32_t place) {
     memory_.reset();
     first_failure_ = 0;
-    auto allocate = [this](std::size_t n, bool batch, std::size_t spill) {
-        if (hooks_.reserve_memory && !hooks_.reserve_memory(Memory::bytes(n, batch, spill))) return;
+    auto allocate = [this](std::size_t n, std::size_t small, bool batch, std::size_t spill) {
+        if (hooks_.reserve_memory && !hooks_.reserve_memory(Memory::bytes(n, small, batch, spill))) return;
         try {
-            memory_ = std::make_unique<Memory>(n, batch, spill);
+            memory_ = std::make_unique<Memory>(n, small, batch, spill);
         } catch (const std::bad_alloc&) {
             memory_.reset();
         }
     };
-    allocate(options_.cache_pages, options_.batch_writes, options_.spill_bytes);
+    allocate(options_.cache_pages, options_.small_cache_pages, options_.batch_writes, options_.spill_bytes);
     // A larger cache only saves time; the engine's own 10 slots do the same work.
-    if (!memory_ && (options_.cache_pages > cache_slots || options_.batch_writes || options_.spill_bytes > 0)) {
-        allocate(std::min(options_.cache_pages, cache_slots), false, 0);
+    if (!memory_ && (options_.cache_pages > cache_slots || options_.small_cache_pages > 0 || options_.batch_writes ||
+                     options_.spill_bytes > 0)) {
+        allocate(std::min(options_.cache_pages, cache_slots), 0, false, 0);
     }
     if (!memory_) {
         // Without its buffers the engine does nothing at all from here on:
@@ -422,7 +455,7 @@ void Engine::make_index(TIndexFile& index, const IndexKey& name, std::uint8_t ke
         m.owner[s] = nullptr;
         m.page_no[s] = 0;
         m.changed[s] = 0;
-        std::fill_n(m.page(s), cache_page_size, std::uint8_t{0});
+        std::fill_n(m.page(s), m.slot_size(s), std::uint8_t{0});
     }
     spill_drop_all(index);
     index = TIndexFile{};
@@ -563,18 +596,19 @@ void Engine::close_index(TIndexFile& index, std::int32_t place) {
 void Engine::touch_cache_slot(std::size_t s) {
     auto& m = *memory_;
     const auto slot = static_cast<std::uint32_t>(s);
-    if (m.tail == slot) return;
+    const int kind = m.kind_of_slot(s);
+    if (m.tail[kind] == slot) return;
     // Out of its place in the order, then in at the most recent end.
     if (m.prev[slot] != 0) {
         m.next[m.prev[slot]] = m.next[slot];
     } else {
-        m.head = m.next[slot];
+        m.head[kind] = m.next[slot];
     }
     m.prev[m.next[slot]] = m.prev[slot];
-    m.prev[slot] = m.tail;
+    m.prev[slot] = m.tail[kind];
     m.next[slot] = 0;
-    m.next[m.tail] = slot;
-    m.tail = slot;
+    m.next[m.tail[kind]] = slot;
+    m.tail[kind] = slot;
 }
 
 std::size_t Engine::find_slot(const TIndexFile* owner, std::int32_t p) const {
@@ -699,7 +733,7 @@ std::size_t Engine::get_page(TIndexFile& index, std::int32_t p, std::int32_t pla
     auto& m = *memory_;
     std::size_t s = find_slot(&index, p);
     if (s == 0) {
-        s = m.head;
+        s = m.head[m.kind_for(index)];
         write_back(s, place);
         bool changed = false;
         if (const std::uint32_t e = m.spill_find(&index, p); e != 0) {
@@ -711,7 +745,7 @@ std::size_t Engine::get_page(TIndexFile& index, std::int32_t p, std::int32_t pla
             // A page that could not be read (one whose write failed, say)
             // counts as empty: the slot's old bytes would be another page,
             // whose children could lead round in a circle.
-            if (engine_status != 0) std::fill_n(m.page(s), cache_page_size, std::uint8_t{0});
+            if (engine_status != 0) std::fill_n(m.page(s), m.slot_size(s), std::uint8_t{0});
         }
         assign_slot(s, &index, p);
         m.changed[s] = changed ? 1 : 0;
@@ -721,11 +755,11 @@ std::size_t Engine::get_page(TIndexFile& index, std::int32_t p, std::int32_t pla
 }
 
 std::size_t Engine::new_page(TIndexFile& index, std::int32_t& p, std::int32_t place) {
-    const std::size_t s = memory_->head;
+    const std::size_t s = memory_->head[memory_->kind_for(index)];
     write_back(s, place);
     new_rec(index, p, place);
     // A clean page, so that no bytes of another page reach the file.
-    std::fill_n(memory_->page(s), cache_page_size, std::uint8_t{0});
+    std::fill_n(memory_->page(s), memory_->slot_size(s), std::uint8_t{0});
     assign_slot(s, &index, p);
     touch_cache_slot(s);
     return s;
@@ -844,7 +878,9 @@ CacheSlotView Engine::slot(std::size_t s) const {
 std::vector<std::uint32_t> Engine::page_lru() const {
     std::vector<std::uint32_t> out;
     if (!memory_) return out;
-    for (std::uint32_t s = memory_->head; s != 0; s = memory_->next[s]) out.push_back(s);
+    for (const std::uint32_t first : memory_->head) {
+        for (std::uint32_t s = first; s != 0; s = memory_->next[s]) out.push_back(s);
+    }
     return out;
 }
 

@@ -95,6 +95,11 @@ struct EngineOptions {
     // is pushed out of here too (oldest first) or its index is closed. 0:
     // pages that leave the cache go straight to their files.
     std::size_t spill_bytes = 0;
+    // Further slots for pages of keys up to 8 characters: such a page takes
+    // 243 bytes instead of 593, so the same memory holds more than twice as
+    // many. Pages of each size of slot leave least recently used first among
+    // their own kind. 0: every page takes a slot of the one size.
+    std::size_t small_cache_pages = 0;
 };
 
 // What a cache slot holds, for inspection.
@@ -137,7 +142,7 @@ public:
     std::uint16_t first_failure() const { return first_failure_; }
     bool memory_ready() const { return memory_ != nullptr; }
     CacheSlotView slot(std::size_t s) const;  // s from 1
-    // Slot numbers, least recently used first.
+    // Slot numbers, least recently used first: the large slots, then the small ones.
     std::vector<std::uint32_t> page_lru() const;
     // Slots of the cache in use (0 before init_engine_memory).
     std::size_t cache_pages() const;
@@ -152,6 +157,7 @@ private:
         std::array<std::uint8_t, 34> key{};  // a short string of at most 33 characters
     };
 
+    static EngineOptions settled(EngineOptions options);
     void set_status(std::uint16_t v);
     bool append_pending(TDataFile& file, std::int32_t n, const std::uint8_t* record, std::int32_t place);
     void send_pending(std::int32_t place);

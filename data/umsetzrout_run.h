@@ -30,12 +30,13 @@ namespace data {
 inline constexpr std::string_view default_data_folder = "\\WKORVELTD\\SEM";
 inline constexpr std::uint16_t master_record_size = 5439;
 // The engine of the conversion run: a page cache large enough that the upper
-// levels of all four trees stay in memory (they are passed by every key), a
-// spill that keeps about as many leaves again in their files' denser layout,
-// and writes in runs: together some 11 MB (Engine::memory_bytes), the same
-// for any number of participants. The files come out the same with any of
-// these settings.
-inline constexpr EngineOptions conversion_engine{12288, true, 3500000};
+// levels of all four trees stay in memory (they are passed by every key), in
+// large slots for the two name indexes and small ones for the two number
+// indexes (whose pages are less than half as long), a spill that keeps more
+// leaves in their files' layout, and writes in runs: together some 12 MB
+// (Engine::memory_bytes), the same for any number of participants. The files
+// come out the same with any of these settings.
+inline constexpr EngineOptions conversion_engine{5120, true, 3000000, 20480};
 
 struct ConversionHooks {
     // The program's failure report (place, file text, kind, code); returns.

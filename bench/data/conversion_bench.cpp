@@ -10,7 +10,7 @@
 // otherwise. The CPU column is the child's user and system time: on a
 // machine shared with others it moves less than the wall time.
 //
-//   conversion_bench [--participants N]... [--dir HOST_FOLDER] [--cache PAGES] [--spill BYTES] [--repeat R] [--quick]
+//   conversion_bench [--participants N]... [--dir HOST_FOLDER] [--cache PAGES] [--small PAGES] [--spill BYTES] [--repeat R] [--quick]
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -142,10 +142,12 @@ int main(int argc, char** argv) {
             engine.cache_pages = static_cast<std::size_t>(std::atoll(argv[++i]));
         } else if (a == "--quick") {
             quick = true;
+        } else if (a == "--small" && i + 1 < argc) {
+            engine.small_cache_pages = static_cast<std::size_t>(std::atoll(argv[++i]));
         } else if (a == "--spill" && i + 1 < argc) {
             engine.spill_bytes = static_cast<std::size_t>(std::atoll(argv[++i]));
         } else {
-            std::fprintf(stderr, "Aufruf: conversion_bench [--participants N]... [--dir ORDNER] [--cache SEITEN] [--spill BYTES] [--repeat R] [--quick]\n");
+            std::fprintf(stderr, "Aufruf: conversion_bench [--participants N]... [--dir ORDNER] [--cache SEITEN] [--small SEITEN] [--spill BYTES] [--repeat R] [--quick]\n");
             return 2;
         }
     }

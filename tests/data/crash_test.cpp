@@ -36,10 +36,15 @@ TEST_F(ConversionCrash, NextRunFinishesTheJob) {
         EngineOptions engine;
         std::int64_t participants;
     };
-    // The spill holds a few pages: changed pages go to their files from there.
-    const Case cases[] = {{conversion_engine, 24}, {EngineOptions{12, true}, 60}, {EngineOptions{12, true, 5000}, 60}};
+    // The spill holds a few pages: changed pages go to their files from there;
+    // with four small slots, the number indexes' pages travel on their own.
+    const Case cases[] = {{conversion_engine, 24},
+                          {EngineOptions{12, true}, 60},
+                          {EngineOptions{12, true, 5000}, 60},
+                          {EngineOptions{12, true, 5000, 4}, 60}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.engine.cache_pages) + " slots, spill " + std::to_string(c.engine.spill_bytes));
+        SCOPED_TRACE(std::to_string(c.engine.cache_pages) + " + " + std::to_string(c.engine.small_cache_pages) +
+                     " slots, spill " + std::to_string(c.engine.spill_bytes));
         engine_options_ = c.engine;
         SampleOptions o;
         o.participants = c.participants;
@@ -83,9 +88,13 @@ TEST_F(ReindexCrash, NextRunFinishesTheJob) {
         EngineOptions engine;
         std::int64_t participants;
     };
-    const Case cases[] = {{conversion_engine, 40}, {EngineOptions{12, true}, 60}, {EngineOptions{12, true, 5000}, 60}};
+    const Case cases[] = {{conversion_engine, 40},
+                          {EngineOptions{12, true}, 60},
+                          {EngineOptions{12, true, 5000}, 60},
+                          {EngineOptions{12, true, 5000, 4}, 60}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.engine.cache_pages) + " slots, spill " + std::to_string(c.engine.spill_bytes));
+        SCOPED_TRACE(std::to_string(c.engine.cache_pages) + " + " + std::to_string(c.engine.small_cache_pages) +
+                     " slots, spill " + std::to_string(c.engine.spill_bytes));
         SampleOptions o;
         o.participants = c.participants;
         o.version = "3.52";

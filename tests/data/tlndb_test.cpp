@@ -403,7 +403,9 @@ TEST_F(EngineTest, CacheSizeAndWriteRunsLeaveTheFilesAlike) {
     // record read back while its run waits is the one just added. With a
     // spill, pages wait there on their way out: a few (so that changed pages
     // go on to their files, oldest first, and come back from there), one
-    // page at most, none (smaller than a page), or all of them.
+    // page at most, none (smaller than a page), or all of them. With small
+    // slots, the 5-character index's pages take those and the other's the
+    // large ones, each kind leaving on its own.
     const EngineOptions settings[] = {{},
                                       {2, false},
                                       {13, false},
@@ -414,13 +416,17 @@ TEST_F(EngineTest, CacheSizeAndWriteRunsLeaveTheFilesAlike) {
                                       {13, true, 6000},
                                       {3, true, 700},
                                       {13, true, 100},
-                                      {2, true, 1 << 22}};
+                                      {2, true, 1 << 22},
+                                      {2, false, 0, 2},
+                                      {3, true, 700, 5},
+                                      {13, true, 6000, 40},
+                                      {64, true, 0, 4096}};
     std::vector<Bytes> first;
     for (std::size_t c = 0; c < std::size(settings); ++c) {
         SCOPED_TRACE(c);
         Engine e(sys(), hooks(), settings[c]);
         e.init_engine_memory(1);
-        ASSERT_EQ(e.cache_pages(), settings[c].cache_pages);
+        ASSERT_EQ(e.cache_pages(), settings[c].cache_pages + settings[c].small_cache_pages);
         const std::string tag = std::to_string(c);
         TIndexFile unique, equal;
         TDataFile data;
@@ -465,12 +471,55 @@ TEST_F(EngineTest, LargeCacheFallsBackToTenSlots) {
     EngineHooks h = hooks();
     const std::size_t ten = Engine::memory_bytes(EngineOptions{});
     h.reserve_memory = [ten](std::size_t bytes) { return bytes <= ten; };
-    Engine e(sys(), h, EngineOptions{5000, true});
-    e.init_engine_memory(2710);
-    EXPECT_EQ(e.engine_status, 0);
+    for (const EngineOptions& options : {EngineOptions{5000, true}, EngineOptions{2000, false, 0, 3000}}) {
+        Engine e(sys(), h, options);
+        e.init_engine_memory(2710);
+        EXPECT_EQ(e.engine_status, 0);
+        EXPECT_TRUE(reports_.empty());
+        EXPECT_EQ(e.cache_pages(), cache_slots);
+        EXPECT_EQ(e.page_lru(), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    }
+}
+
+TEST_F(EngineTest, PagesOfShortKeysTakeTheSmallSlots) {
+    // Three large slots (1-3) and three small ones (4-6): the 8-character
+    // index's pages stand only in small slots, the 9-character index's only
+    // in large ones, and each kind pushes out its own least recently used.
+    Engine e(sys(), hooks(), EngineOptions{3, false, 0, 3});
+    e.init_engine_memory(1);
+    ASSERT_EQ(e.cache_pages(), 6u);
+    TIndexFile short_keys, long_keys;
+    e.make_index(short_keys, IndexKey(path("s.ix")), 8, 1, true);
+    e.make_index(long_keys, IndexKey(path("l.ix")), 9, 1, true);
+    for (int i : scattered(400)) {
+        std::int32_t r = i + 1;
+        IndexKey k(wide_key(i));
+        e.add_key(short_keys, r, k, 2);
+        IndexKey k2(wide_key(i));
+        e.add_key(long_keys, r, k2, 2);
+        for (std::size_t s = 1; s <= 6; ++s) {
+            const CacheSlotView v = e.slot(s);
+            if (v.owner != nullptr) {
+                ASSERT_EQ(v.owner == &short_keys, s > 3) << "slot " << s << " key " << i;
+            }
+        }
+    }
+    const std::vector<std::uint32_t> lru = e.page_lru();
+    ASSERT_EQ(lru.size(), 6u);
+    EXPECT_TRUE(std::is_permutation(lru.begin(), lru.begin() + 3, std::vector<std::uint32_t>{1, 2, 3}.begin()));
+    EXPECT_TRUE(std::is_permutation(lru.begin() + 3, lru.end(), std::vector<std::uint32_t>{4, 5, 6}.begin()));
+    // A page of short keys coming in changes nothing among the large slots.
+    std::int32_t r = 1000;
+    IndexKey last("ZZZZZZZZ");
+    e.add_key(short_keys, r, last, 2);
+    const std::vector<std::uint32_t> after = e.page_lru();
+    EXPECT_EQ(std::vector<std::uint32_t>(after.begin(), after.begin() + 3),
+              std::vector<std::uint32_t>(lru.begin(), lru.begin() + 3));
+    e.close_index(short_keys, 3);
+    e.close_index(long_keys, 3);
     EXPECT_TRUE(reports_.empty());
-    EXPECT_EQ(e.cache_pages(), cache_slots);
-    EXPECT_EQ(e.page_lru(), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_GT(read("s.ix").size() / 243, 40u);
+    EXPECT_GT(read("l.ix").size() / 257, 40u);
 }
 
 TEST(CompareKeys, OrdersAsTheIndexesDo) {
