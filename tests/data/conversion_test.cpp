@@ -22,9 +22,20 @@ protected:
     void empty_folder() const {
         for (const auto& entry : std::filesystem::directory_iterator(host(""))) std::filesystem::remove(entry.path());
     }
-    void expect_untouched(const Bytes& master, const Bytes& participants) {
-        EXPECT_EQ(read("stamm.dat"), master);
-        EXPECT_EQ(read("tlndat.dat"), participants);
+    // The master record and the old participant file as written, to hold a
+    // run that must leave them alone against.
+    struct Written {
+        Bytes master;
+        Bytes participants;
+    };
+    Written write_folder(const std::string& version, const std::vector<TParticipantRecord351>& records) {
+        write_master(version);
+        write_old(records);
+        return {read("stamm.dat"), read("tlndat.dat")};
+    }
+    void expect_untouched(const Written& before) {
+        EXPECT_EQ(read("stamm.dat"), before.master);
+        EXPECT_EQ(read("tlndat.dat"), before.participants);
         for (const char* name : {"htlndat.dat", "htlndat.$$$", "tlndat.ix1", "tlndat.ix2", "tlndat.ix3", "tlndat.ix4"})
             EXPECT_FALSE(exists(name)) << name;
     }
@@ -46,15 +57,12 @@ TEST_F(Conversion, VersionDecidesWhetherToConvert) {
     };
     for (const Case& c : cases) {
         messages_.clear();
-        write_master(c.version);
-        write_old({old_record("1", "A"), old_record("2", "B")});
-        const Bytes master = read("stamm.dat");
-        const Bytes participants = read("tlndat.dat");
+        const Written before = write_folder(c.version, {old_record("1", "A"), old_record("2", "B")});
         EXPECT_EQ(convert(), c.outcome) << c.version;
         EXPECT_EQ(state_.run_ok, c.run_ok) << c.version;
         EXPECT_EQ(messages_, c.told_too_old ? std::vector<std::string>{too_old_text} : std::vector<std::string>{})
             << c.version;
-        expect_untouched(master, participants);
+        expect_untouched(before);
     }
 }
 
@@ -257,10 +265,7 @@ TEST_F(Conversion, NoWorkingCopyMeansNoConversion) {
     for (int i = 0; i < 20; ++i) many.push_back(old_record(std::to_string(i), "X"));
     for (const Case& c : cases) {
         messages_.clear();
-        write_master("3.51");
-        write_old(many);
-        const Bytes master_bytes = read("stamm.dat");
-        const Bytes participants = read("tlndat.dat");
+        const Written before = write_folder("3.51", many);
         auto posix = make_system();
         FaultSystem faulty(*posix);
         c.arrange(*posix, faulty);
@@ -269,7 +274,7 @@ TEST_F(Conversion, NoWorkingCopyMeansNoConversion) {
         ASSERT_EQ(messages_.size(), 1u) << c.what;
         EXPECT_NE(messages_[0].find("Umsetzung nicht möglich"), std::string::npos) << messages_[0];
         EXPECT_NE(messages_[0].find("unverändert"), std::string::npos) << messages_[0];
-        expect_untouched(master_bytes, participants);
+        expect_untouched(before);
     }
 }
 
@@ -296,10 +301,7 @@ TEST_F(Conversion, AnOldFileHeldForAMomentIsWaitedFor) {
         empty_folder();
         messages_.clear();
         waited_ms_ = 0;
-        write_master("3.51");
-        write_old(recs);
-        const Bytes master_bytes = read("stamm.dat");
-        const Bytes participants = read("tlndat.dat");
+        const Written before = write_folder("3.51", recs);
         auto posix = make_system();
         FaultSystem faulty(*posix);
         faulty.fail(Op::rename_file, "*\\TLNDAT.DAT", c.code, 0, c.refusals);
@@ -313,7 +315,7 @@ TEST_F(Conversion, AnOldFileHeldForAMomentIsWaitedFor) {
         } else {
             ASSERT_EQ(messages_.size(), 1u) << c.what;
             EXPECT_NE(messages_[0].find("(Fehler " + std::to_string(c.code) + ")"), std::string::npos) << messages_[0];
-            expect_untouched(master_bytes, participants);
+            expect_untouched(before);
         }
     }
 }
@@ -502,26 +504,22 @@ TEST_F(Conversion, SpareWorkingCopyGoesWhenDataAreCurrent) {
 TEST_F(Conversion, NewLayoutUnderAnOldVersionIsRefused) {
     write_master("3.51");
     write("tlndat.dat", keyed_file(std::vector<TParticipantRecord>{TParticipantRecord{}}));
-    const Bytes master_bytes = read("stamm.dat");
-    const Bytes participants = read("tlndat.dat");
+    const Written before{read("stamm.dat"), read("tlndat.dat")};
     EXPECT_EQ(convert(), ConversionOutcome::not_started);
     EXPECT_EQ(state_.run_ok, 0);
     ASSERT_EQ(messages_.size(), 1u);
-    expect_untouched(master_bytes, participants);
+    expect_untouched(before);
 }
 
 TEST_F(Conversion, WithoutMemoryNothingChanges) {
-    write_master("3.51");
-    write_old({old_record("1", "A")});
-    const Bytes master_bytes = read("stamm.dat");
-    const Bytes participants = read("tlndat.dat");
+    const Written before = write_folder("3.51", {old_record("1", "A")});
     ConversionHooks h = hooks();
     h.reserve_memory = [](std::size_t) { return false; };
     ParticipantConversion conversion(sys(), state_, h);
     EXPECT_EQ(conversion.run(), ConversionOutcome::not_started);
     EXPECT_EQ(stops_, (std::vector<FileStop>{{2710, 55, 1, 1005}}));
     EXPECT_EQ(state_.run_ok, 0);
-    expect_untouched(master_bytes, participants);
+    expect_untouched(before);
 }
 
 TEST_F(Conversion, ParticipantRoutinesUseTheRecordBuffer) {

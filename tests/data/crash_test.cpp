@@ -2,6 +2,8 @@
 // nothing: the next run ends with exactly what an uninterrupted run gives.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "data/reindex.h"
 #include "data/sample.h"
 #include "platform/fault/fault_system.h"
@@ -12,6 +14,12 @@ namespace {
 
 using platform::fault::FaultSystem;
 using platform::fault::SimulatedCrash;
+
+// The engine's settings as a failure names them.
+std::string settings(const EngineOptions& e) {
+    return std::to_string(e.cache_pages) + " + " + std::to_string(e.small_cache_pages) + " slots, spill " +
+           std::to_string(e.spill_bytes);
+}
 
 // Runs `work` as a process whose file layer dies after `stop` operations;
 // true when it died there.
@@ -43,8 +51,7 @@ TEST_F(ConversionCrash, NextRunFinishesTheJob) {
                           {EngineOptions{12, true, 5000}, 60},
                           {EngineOptions{12, true, 5000, 4}, 60}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.engine.cache_pages) + " + " + std::to_string(c.engine.small_cache_pages) +
-                     " slots, spill " + std::to_string(c.engine.spill_bytes));
+        SCOPED_TRACE(settings(c.engine));
         engine_options_ = c.engine;
         SampleOptions o;
         o.participants = c.participants;
@@ -93,8 +100,7 @@ TEST_F(ReindexCrash, NextRunFinishesTheJob) {
                           {EngineOptions{12, true, 5000}, 60},
                           {EngineOptions{12, true, 5000, 4}, 60}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.engine.cache_pages) + " + " + std::to_string(c.engine.small_cache_pages) +
-                     " slots, spill " + std::to_string(c.engine.spill_bytes));
+        SCOPED_TRACE(settings(c.engine));
         SampleOptions o;
         o.participants = c.participants;
         o.version = "3.52";
